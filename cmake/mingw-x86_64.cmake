@@ -1,0 +1,6 @@
+# The 64-bit copies: the kernel here runs no 32-bit code, so these are the
+# builds that run under wine64 in the end-to-end tests.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

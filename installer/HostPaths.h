@@ -1,0 +1,23 @@
+// Where the host suite keeps the files the installer works on.  The folder
+// values from WIN.INI end with a backslash and names are appended to them
+// as they stand, so a value without one glues the names on (the host's own
+// programs do the same).  Portable: no windows.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The per-user cadrel.ini, or the workstation's when no host user is set.
+std::string CadrelIniPath(std::string_view dataDir, std::string_view userName);
+
+// The toolbar document: cadrel.ini's Toolbar Path when not empty, else the
+// default document in the software folder.
+std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir);
+
+// The folder of a module path: everything before its last backslash.
+// `isLeadByte` tells the lead bytes of the code page's double-byte
+// characters, whose second byte may look like a backslash.  No backslash,
+// or only one at the very start, gives the empty folder.
+std::string FolderOfModulePath(std::string_view path,
+                               const std::function<bool(unsigned char)>& isLeadByte);

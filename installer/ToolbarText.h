@@ -1,0 +1,75 @@
+// Text operations on the custom toolbar document (CAToolbar.xml).
+//
+// The installer edits the document as text, never as a DOM.  While it is
+// examined or edited the whole document is one UTF-16 working text;
+// positions and lengths are in UTF-16 code units.  Tags are recognised only
+// in exactly these forms, case-sensitive and without attributes:
+// "<Buttons>", "</Buttons>", "<Button>", "</Button>", "<ToolTip>".
+//
+// Portable: no windows.h.  Conversions between narrow and wide text use the
+// Windows code page and live with the Windows code (ToolbarDocument.cpp).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace toolbar {
+
+using Text = std::u16string;
+
+// The new document, as CreateToolbarDocument writes it in text mode: no XML
+// declaration, LF line ends (CR LF on disk), no line end after the root's
+// closing tag.
+extern const char kNewDocumentText[];
+
+// Result of one button scan.
+struct ButtonScan {
+    bool found = false;        // a Kindharbour block at or after the start
+    size_t begin = 0;          // the block, when found: from the tabs before
+    size_t end = 0;            // "<Button>" to past the line feeds after "</Button>"
+    bool passedOther = false;  // the scan passed another Button block
+};
+
+// Scans the blocks from `start` in document order and stops at the first
+// Kindharbour block: one whose text from its first "<ToolTip>" on contains
+// "Kindharbour".  A block runs from "<Button>" (widened back over tabs) to
+// the end of "</Button>" (widened forward over line feeds).  The scan ends
+// when either tag is missing or "</Button>" does not come after "<Button>".
+ButtonScan FindOwnButton(const Text& text, size_t start);
+
+// The eight narrow lines of the Kindharbour button element, built from the
+// host software folder (which ends with a backslash).
+std::string BuildButtonElement(const std::string& swDir);
+
+// Inserts the element before the first "</Buttons>", moved back over the
+// tabs directly before it.  Nothing when the text has no "</Buttons>".
+std::optional<Text> InsertButtonElement(const Text& text, const Text& element);
+
+// Replaces the block [begin, end) by the element.
+Text ReplaceBlock(const Text& text, const ButtonScan& block, const Text& element);
+
+// Cuts every Kindharbour block, scanning again from each cut block's begin.
+struct CutResult {
+    Text text;
+    bool cut = false;          // at least one Kindharbour block was cut
+    bool passedOther = false;  // some scan passed another Button block
+};
+CutResult CutOwnButtons(const Text& text);
+
+// Whether the text still holds a "<Button" tag of any form (with or
+// without attributes).  A scan can stop early at a "</Button>" that comes
+// before the next "<Button>", so "no other button passed" alone does not
+// prove the document empty.
+bool HasAnyButtonTag(const Text& text);
+
+// The readability tests of a reading: "<Buttons>" for the actions,
+// "Buttons" for the detection.
+bool HasButtonsStartTag(const Text& text);
+bool MentionsButtons(const Text& text);
+
+// The bytes of the UTF-16 storage form: FF FE, then the code units
+// little-endian up to the text's first NUL.
+std::string Utf16DocumentBytes(const Text& text);
+
+}  // namespace toolbar
