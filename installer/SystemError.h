@@ -1,0 +1,9 @@
+// The system's text for a Win32 error code, as FormatMessage gives it
+// (usually ending with CR LF); empty when the system has none.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+std::string FormatSystemError(DWORD error);

@@ -1,0 +1,60 @@
+// The custom toolbar document as a file: reading it in either storage form,
+// creating a new one, and writing it back in the form it was found in.
+#include "CodePage.h"
+#include "File.h"
+#include "FileRewrite.h"
+#include "InstallerDlg.h"
+#include "TextMode.h"
+#include "XmlDocumentText.h"
+
+// The caller has made sure the file exists.  A file error while opening or
+// reading is thrown as CFileException.
+CInstallerDlg::ReadResult CInstallerDlg::ReadToolbarDocument(const std::string& path, ReadMode mode,
+                                                             toolbar::Text& text)
+{
+    CFileStatus status;
+    if (CFile::GetStatus(path, status) && (status.m_attribute & (CFile::readOnly | CFile::hidden))) {
+        if (!SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL))
+            return ReadResult::attributesLocked;
+    }
+
+    // The whole document is read, however long: a document cut on reading
+    // would be written back shortened.
+    std::string narrow;
+    {
+        CStdioFile file(path, CFile::modeRead | CFile::shareExclusive);
+        narrow = mode == ReadMode::action ? file.ReadText() : file.ReadAll();
+        file.Close();
+    }
+    narrow.resize(std::min(narrow.size(), narrow.find('\0')));
+
+    // Narrow text that shows the buttons' start tag is the narrow form;
+    // anything else is taken for UTF-16 and left to the XML parser.
+    text = ToWide(narrow);
+    m_bUnicodeToolbar = !toolbar::HasButtonsStartTag(text);
+    if (m_bUnicodeToolbar) {
+        std::optional<toolbar::Text> xml = ReadXmlDocumentText(path);
+        if (!xml)
+            return ReadResult::notParsable;
+        text = std::move(*xml);
+    }
+
+    // The detection only asks whether there is a toolbar at all; the actions
+    // need the start tag they work from.
+    const bool readable = mode == ReadMode::action ? toolbar::HasButtonsStartTag(text)
+                                                   : toolbar::MentionsButtons(text);
+    return readable ? ReadResult::readable : ReadResult::notParsable;
+}
+
+void CInstallerDlg::CreateToolbarDocument(const std::string& path)
+{
+    CStdioFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+    file.WriteText(toolbar::kNewDocumentText);
+    file.Close();
+}
+
+void CInstallerDlg::WriteToolbarDocument(const std::string& path, const toolbar::Text& text)
+{
+    RewriteFile(path, m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text)
+                                        : TextToDisk(ToNarrow(text)));
+}
