@@ -20,7 +20,10 @@ CDialog::~CDialog()
 
 INT_PTR CDialog::DoModal()
 {
-    HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    // Without a parent of its own a dialog is owned by the main window, so
+    // that an About box is modal over it rather than beside it.
+    CDialog* owner = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
+    HWND parent = owner && owner != this ? owner->m_hWnd : nullptr;
     return DialogBoxParamA(AfxGetApp()->m_hInstance, MAKEINTRESOURCEA(m_nIDTemplate),
                            parent, DialogProc, reinterpret_cast<LPARAM>(this));
 }

@@ -28,17 +28,17 @@ void Workstation::Reset()
 void Workstation::AddHostProgram(const std::string& name, const std::optional<HostVersion>& version) const
 {
     // Any small program serves: the installer only looks at its version.
-    MakeHostProgram(TestProgramFolder() + "\\recorder.exe", kSwDir + name, version);
+    MakeHostProgram(PathFromTestProgram("recorder.exe"), kSwDir + name, version);
 }
 
 std::string Workstation::BuiltInstaller()
 {
-    return TestProgramFolder() + "\\..\\..\\installer\\KindharbourAddon.exe";
+    return PathFromTestProgram("..\\..\\installer\\KindharbourAddon.exe");
 }
 
-std::string Workstation::BuiltLauncher() { return TestProgramFolder() + "\\..\\..\\launcher\\KindHarb.exe"; }
+std::string Workstation::BuiltLauncher() { return PathFromTestProgram("..\\..\\launcher\\KindHarb.exe"); }
 
-std::string Workstation::ShippedPicture() { return TestProgramFolder() + "\\Kindharbour.bmp"; }
+std::string Workstation::ShippedPicture() { return PathFromTestProgram("Kindharbour.bmp"); }
 
 Process Workstation::StartInstaller()
 {

@@ -1,0 +1,940 @@
+// End-to-end tests of the installer's actions, KindharbourAddon.exe run
+// under Wine on a workstation of the host suite: OK (install or replace) and
+// Remove on the toolbar route and on the menu route, as the user presses
+// them.  Each test states the message box the user sees (its text and its
+// icon), whether the dialog ends or stays open, and what is and is not
+// changed on disk afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files.h"
+#include "Process.h"
+#include "Profile.h"
+#include "ShellOpen.h"
+#include "Windows.h"
+#include "Workstation.h"
+
+namespace {
+
+using namespace e2e;
+
+// ---------------------------------------------------------------------------
+// What the user reads
+
+const std::string kNoAction = "  This program will not be able to take any action.";
+
+std::string ReadyNote(const std::string& product)
+{
+    return "Note: Please make sure that " + product +
+           " is not running, then press OK to proceed with the update.  Or, press Cancel to exit "
+           "without updating.";
+}
+
+const std::string kButtonPresentNote =
+    "Note: The Kindharbour button has already been added to the Cadrelle Custom Toolbar.  If you "
+    "would like to remove or replace it, then please make sure that Cadrelle is not running and "
+    "then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+
+const std::string kMenuItemPresentNote =
+    "Note: The Kindharbour menu item has already been added to the Tallowmere Companions menu.  If "
+    "you would like to remove or replace it, then please make sure that Tallowmere is not running "
+    "and then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+
+const std::string kButtonAdded =
+    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
+    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
+    "the new toolbar button.";
+
+const std::string kButtonRemoved =
+    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
+    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
+    "it to see that the toolbar button has been removed.";
+
+const std::string kMenuItemAdded =
+    "The Kindharbour menu item has been successfully added to the Tallowmere Companions menu.\n"
+    "If you have Tallowmere running you will need to close and reopen it to see the new menu "
+    "item.";
+
+const std::string kMenuItemRemoved =
+    "The Kindharbour menu item has been successfully removed from the Tallowmere Companions menu.\n"
+    "If you have Tallowmere running you will need to close and reopen it to see the menu itme has "
+    "been removed.";
+
+// The system's own text for an error code, as this prefix words it (Wine's
+// texts are not Windows' texts).
+std::string SystemText(DWORD code)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const std::string result = text ? text : "";
+    LocalFree(text);
+    return result;
+}
+
+std::string LauncherCopyFailed(DWORD code)
+{
+    return "Unable to complete the update due to an error:\r\t" + SystemText(code) +
+           "\rPlease verify that Cadrelle/Tallowmere is not running, and that you have "
+           "administrative permissions on your computer.  If this is a network installation, you "
+           "may not be able to complete the update from this computer.";
+}
+
+std::string PictureCopyFailed(DWORD code)
+{
+    return "Unable to replace the button image due to an error:\r\t" + SystemText(code);
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes: the text, and which of the system's icons they show.  The
+// icon is told by its pixels: the test program shows the system's boxes
+// itself once and compares the installer's icon with theirs.
+
+enum class Icon { exclamation, stop, other };
+
+struct Box {
+    std::string text;
+    Icon icon;
+    bool operator==(const Box& other) const { return text == other.text && icon == other.icon; }
+};
+
+void PrintTo(const Box& box, std::ostream* out)
+{
+    static const char* const kIconNames[] = {"exclamation", "stop", "other"};
+    *out << kIconNames[static_cast<int>(box.icon)] << " icon, text "
+         << testing::PrintToString(box.text);
+}
+
+// The boxes the actions show: no icon asked for, so the exclamation mark.
+Box Says(const std::string& text) { return {text, Icon::exclamation}; }
+// The framework's own report of a file error that no handler caught.
+Box Stops(const std::string& text) { return {text, Icon::stop}; }
+
+using Pixels = std::vector<DWORD>;
+
+HWND IconControl(HWND box)
+{
+    for (HWND child : Children(box))
+        if (ClassName(child) == "Static" && (Style(child) & SS_TYPEMASK) == SS_ICON)
+            return child;
+    return nullptr;
+}
+
+// The control as it stands on the screen.
+Pixels Capture(HWND control)
+{
+    RECT area{};
+    GetWindowRect(control, &area);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    Pixels pixels;
+    if (bits)
+        pixels.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + width * height);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The icon of a message box of this type, shown by the test program.
+Pixels ReferenceIcon(UINT type)
+{
+    const std::string caption = "Reference icon " + std::to_string(type);
+    std::thread shower([&] { MessageBoxA(nullptr, "", caption.c_str(), MB_OK | type); });
+    HWND box = nullptr;
+    PollUntil([&] { return (box = FindDialog(GetCurrentProcessId(), caption)) != nullptr; },
+              kPatience);
+    Pixels pixels;
+    if (box) {
+        // Drawn once it shows more than its background.
+        PollUntil(
+            [&] {
+                pixels = Capture(IconControl(box));
+                return std::any_of(pixels.begin(), pixels.end(),
+                                   [&](DWORD p) { return p != pixels.front(); });
+            },
+            kPatience);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    shower.join();
+    if (!box)
+        Fail("the reference box " + caption + " did not appear");
+    return pixels;
+}
+
+Icon IconOf(HWND box)
+{
+    static const Pixels exclamation = ReferenceIcon(MB_ICONEXCLAMATION);
+    static const Pixels stop = ReferenceIcon(MB_ICONHAND);
+    HWND control = IconControl(box);
+    if (!control)
+        return Icon::other;
+    Icon icon = Icon::other;
+    PollUntil(
+        [&] {
+            const Pixels shown = Capture(control);
+            icon = shown == exclamation ? Icon::exclamation
+                   : shown == stop      ? Icon::stop
+                                        : Icon::other;
+            return icon != Icon::other;
+        },
+        kPatience);
+    return icon;
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the installer
+
+struct InstallerRun {
+    Process process;
+    InstallerView view;
+};
+
+InstallerRun OpenInstaller(Process process = Workstation::StartInstaller())
+{
+    InstallerView view = WaitForInstaller(process);
+    return {std::move(process), view};
+}
+
+// The dialog's button pressed, and the message box that follows read and
+// answered with its OK.
+Box Press(const InstallerRun& run, int button)
+{
+    Click(run.view.dialog, button);
+    HWND box = WaitForDialog(run.process, kMessageBoxCaption);
+    Box shown{ItemText(box, kMessageBoxTextId), IconOf(box)};
+    Click(box, IDOK);
+    WaitUntilClosed(box);
+    return shown;
+}
+
+// A file held open by another program, such as the host application.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, DWORD access, DWORD share)
+        : m_h(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot hold " + path + " open", true);
+    }
+    ~HeldFile() { CloseHandle(m_h); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    HANDLE m_h;
+};
+
+// Files held by the running test; let go when it ends.
+std::vector<std::unique_ptr<HeldFile>> g_held;
+
+// Held open for reading without any sharing, as the host holds a file in
+// use: every other open fails with a sharing violation.
+void HoldExclusively(const std::string& path)
+{
+    g_held.push_back(std::make_unique<HeldFile>(path, GENERIC_READ, 0));
+}
+
+// Held open by a program that lets others read and write the file: the
+// installer can read it and open it for writing, but the system refuses to
+// put another file in its place.
+void HoldAgainstReplacing(const std::string& path)
+{
+    g_held.push_back(std::make_unique<HeldFile>(path, FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE));
+}
+
+// Left-overs of the document's rewriting: its temporary files.
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "khb*.tmp").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            names.push_back(entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    return names;
+}
+
+// The workstation user's toolbar document, and Visible in their cadrel.ini.
+std::string DocumentPath() { return Workstation::ToolbarDocument(); }
+std::optional<std::string> Visible()
+{
+    return IniValue(Workstation::CadrelIni(), "Toolbar", "Visible");
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar documents, written as their narrow text with LF line ends; Crlf
+// gives the form that a rewrite leaves on disk.
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Document(const std::string& buttons, const std::string& afterButtons = "")
+{
+    return "<CadrelleToolbar>\n"
+           "\t<BitmapSizeX>32</BitmapSizeX>\n"
+           "\t<BitmapSizeY>32</BitmapSizeY>\n"
+           "\t<Buttons>\n" +
+           buttons + "\t</Buttons>\n" + afterButtons + "</CadrelleToolbar>";
+}
+
+// A button laid out as the installer lays out its own.
+std::string Button(const std::string& picture, const std::string& program,
+                   const std::string& toolTip)
+{
+    return "\t\t<Button>\n"
+           "\t\t\t<Picture><![CDATA[" + picture + "]]></Picture>\n"
+           "\t\t\t<Transparent>N</Transparent>\n"
+           "\t\t\t<ActionType>E</ActionType>\n"
+           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
+           "\t\t\t<Argument><![CDATA[]]></Argument>\n"
+           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
+           "\t\t</Button>\n";
+}
+
+// The Kindharbour button as the installer builds it for this workstation.
+const std::string kOwnButton =
+    Button(std::string(kSwDir) + "Content\\Toolbar Artwork\\Kindharbour.bmp",
+           std::string(kSwDir) + "KindHarb.exe", "Kindharbour");
+
+// Other people's buttons, the first laid out in a way of its own and with a
+// character of the ANSI code page beyond ASCII.
+const std::string kMailButton =
+    "  <Button>  <Picture>C:\\Apps\\mail.bmp</Picture><ActionType>E</ActionType>"
+    "<Action>C:\\Apps\\mail.exe</Action>\n"
+    "     <ToolTip>Mail &amp; r\xE9servations</ToolTip></Button>\n";
+const std::string kFaresButton = Button("C:\\Apps\\fares.bmp", "C:\\Apps\\fares.exe", "Fares");
+// Not a Kindharbour button: the word in other letters' case in the tool
+// tip, and in its own case only before the tool tip.
+const std::string kLookalikeButton =
+    Button("C:\\Kindharbour\\kh.bmp", "C:\\Kindharbour\\kh.exe", "kindharbour donations");
+
+const std::string kFirstInstallDocument =
+    "<CadrelleToolbar>\r\n"
+    "\t<BitmapSizeX>32</BitmapSizeX>\r\n"
+    "\t<BitmapSizeY>32</BitmapSizeY>\r\n"
+    "\t<Buttons>\r\n"
+    "\t\t<Button>\r\n"
+    "\t\t\t<Picture><![CDATA[C:\\Tessaly\\SW\\Content\\Toolbar Artwork\\Kindharbour.bmp]]>"
+    "</Picture>\r\n"
+    "\t\t\t<Transparent>N</Transparent>\r\n"
+    "\t\t\t<ActionType>E</ActionType>\r\n"
+    "\t\t\t<Action><![CDATA[C:\\Tessaly\\SW\\KindHarb.exe]]></Action>\r\n"
+    "\t\t\t<Argument><![CDATA[]]></Argument>\r\n"
+    "\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\r\n"
+    "\t\t</Button>\r\n"
+    "\t</Buttons>\r\n"
+    "</CadrelleToolbar>";
+
+// UTF-16 documents: FF FE and the text in UTF-16LE.
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The text of a UTF-16 document whose characters are all ASCII; nothing for
+// any other bytes.
+std::optional<std::string> Utf16Text(const std::optional<std::string>& bytes)
+{
+    if (!bytes || bytes->size() % 2 || bytes->compare(0, 2, "\xFF\xFE") != 0)
+        return std::nullopt;
+    std::string text;
+    for (size_t i = 2; i < bytes->size(); i += 2) {
+        if ((*bytes)[i + 1] != '\0' || ((*bytes)[i] & 0x80))
+            return std::nullopt;
+        text += (*bytes)[i];
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The fixture: a fresh workstation for every test.
+
+const std::string kOldLauncher = "an older KindHarb.exe";
+const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
+const std::string kBuiltInAddress =
+    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
+    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
+
+// The terminal's display settings, with sections and keys of its own.
+const std::string kDisplaySettings =
+    "[Display]\r\nFont=Arial\r\n"
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
+
+class InstallerActionsTest : public testing::Test {
+protected:
+    void SetUp() override { m_workstation.Reset(); }
+    void TearDown() override { g_held.clear(); }
+
+    void AddToolbarHost() const
+    {
+        m_workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    }
+
+    void AddMenuHost() const
+    {
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        WriteBytes(Workstation::DisplayIni(), kDisplaySettings);
+    }
+
+    static bool LauncherCopied()
+    {
+        return ReadBytes(Workstation::Launcher()) == ReadBytes(Workstation::BuiltLauncher());
+    }
+    static bool PictureCopied()
+    {
+        return ReadBytes(Workstation::Picture()) == ReadBytes(Workstation::ShippedPicture());
+    }
+
+    Workstation m_workstation;
+};
+
+// Registers the browser's stand-in once per test program.
+class ShellOpenRecorder : public testing::Environment {
+public:
+    void SetUp() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
+};
+[[maybe_unused]] testing::Environment* const recorder =
+    testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
+
+// The text of the first element of this name in a narrow document.
+std::string ElementText(const std::string& document, const std::string& name)
+{
+    const std::string open = "<" + name + "><![CDATA[";
+    const size_t begin = document.find(open);
+    const size_t end = document.find("]]>", begin);
+    if (begin == std::string::npos || end == std::string::npos)
+        return "";
+    return document.substr(begin + open.size(), end - begin - open.size());
+}
+
+// ---------------------------------------------------------------------------
+// Typical runs: install, use, remove
+
+TEST_F(InstallerActionsTest, ToolbarButtonIsAddedStartsTheLauncherAndIsRemoved)
+{
+    AddToolbarHost();
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(run.view.note, ReadyNote("Cadrelle"));
+        EXPECT_TRUE(run.view.okEnabled);
+        EXPECT_EQ(run.view.okCaption, "OK");
+        EXPECT_FALSE(run.view.removeVisible);
+
+        EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
+        run.process.WaitForExit();
+    }
+    const std::string document = ReadBytes(DocumentPath()).value_or("");
+    EXPECT_EQ(document, kFirstInstallDocument);
+    EXPECT_TRUE(LauncherCopied());
+    EXPECT_TRUE(PictureCopied());
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_EQ(Visible(), "1");
+
+    // The host starts what the button's action names: the launcher, which
+    // opens the built-in donation page on "Yes".
+    const std::string action = ElementText(document, "Action");
+    ASSERT_EQ(action, Workstation::Launcher());
+    {
+        Process launcher = Process::Start(action);
+        Click(WaitForDialog(launcher, "Kindharbour"), IDOK);
+        launcher.WaitForExit();
+        launcher.WaitForAllToEnd();
+    }
+    EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()),
+              "[Settings]\r\nUrl=" + kBuiltInAddress + "\r\n");
+    EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(run.view.note, kButtonPresentNote);
+        EXPECT_EQ(run.view.okCaption, "Re&place");
+        EXPECT_TRUE(run.view.removeVisible);
+
+        EXPECT_EQ(Press(run, kIdRemove), Says(kButtonRemoved));
+        run.process.WaitForExit();
+    }
+    EXPECT_FALSE(Exists(DocumentPath()));
+    EXPECT_EQ(Visible(), "0");
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_TRUE(PictureCopied()) << "the picture stays";
+}
+
+TEST_F(InstallerActionsTest, MenuItemIsAddedAndRemovedLeavingTheRestOfTheSettings)
+{
+    AddMenuHost();
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    // Files of the toolbar route, which the menu route never touches.
+    const std::string toolbarDocument = Crlf(Document(kFaresButton));
+    const std::string cadrelIni = "[Toolbar]\r\nVisible=0\r\n";
+    WriteBytes(DocumentPath(), toolbarDocument);
+    WriteBytes(Workstation::CadrelIni(), cadrelIni);
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(run.view.note, ReadyNote("Tallowmere"));
+        EXPECT_EQ(run.view.okCaption, "OK");
+        EXPECT_FALSE(run.view.removeVisible);
+
+        EXPECT_EQ(Press(run, kIdOk), Says(kMenuItemAdded));
+        run.process.WaitForExit();
+    }
+    // The list key goes to the end of its section, the entry's own section
+    // to the end of the file, its keys in the order written.
+    EXPECT_EQ(ReadBytes(Workstation::DisplayIni()),
+              "[Display]\r\nFont=Arial\r\n"
+              "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
+              "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+              "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n");
+    EXPECT_TRUE(LauncherCopied());
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_FALSE(Exists(Workstation::Picture()));
+    EXPECT_EQ(ReadBytes(DocumentPath()), toolbarDocument);
+    EXPECT_EQ(ReadBytes(Workstation::CadrelIni()), cadrelIni);
+
+    // Remove takes the entry's whole section, with keys of others too.
+    SetIniValue(Workstation::DisplayIni(), "Kindharbour", "Icon", "kindharbour.ico");
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(run.view.note, kMenuItemPresentNote);
+        EXPECT_EQ(run.view.okCaption, "Re&place");
+        EXPECT_TRUE(run.view.removeVisible);
+
+        EXPECT_EQ(Press(run, kIdRemove), Says(kMenuItemRemoved));
+        run.process.WaitForExit();
+    }
+    EXPECT_EQ(ReadBytes(Workstation::DisplayIni()), kDisplaySettings);
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_EQ(ReadBytes(DocumentPath()), toolbarDocument);
+    EXPECT_EQ(ReadBytes(Workstation::CadrelIni()), cadrelIni);
+}
+
+// ---------------------------------------------------------------------------
+// Install failures that leave the dialog open, so that the user can put
+// things right and press OK again.
+
+TEST_F(InstallerActionsTest, LauncherInUseKeepsTheDialogOpenUntilOkIsPressedAgain)
+{
+    AddToolbarHost();
+    WriteBytes(Workstation::Launcher(), kOldLauncher);
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    HoldExclusively(Workstation::Launcher());
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(Press(run, kIdOk), Says(LauncherCopyFailed(ERROR_SHARING_VIOLATION)));
+    EXPECT_TRUE(IsVisible(run.view.dialog));
+    g_held.clear();
+    EXPECT_EQ(ReadBytes(Workstation::Launcher()), kOldLauncher);
+    EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()), kOldSettings);
+    EXPECT_FALSE(Exists(Workstation::Picture()));
+    EXPECT_FALSE(Exists(DocumentPath()));
+
+    EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
+    run.process.WaitForExit();
+    EXPECT_TRUE(LauncherCopied());
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_EQ(ReadBytes(DocumentPath()), kFirstInstallDocument);
+}
+
+TEST_F(InstallerActionsTest, NewDocumentInMissingFolderIsReportedAndTheDialogStaysOpen)
+{
+    const std::string folder = "C:\\NoSuchFolder";
+    const std::string document = folder + "\\CAToolbar.xml";
+    DeleteTree(folder);
+    AddToolbarHost();
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", document);
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(run.view.note, ReadyNote("Cadrelle"));
+    EXPECT_EQ(Press(run, kIdOk), Stops(document + " contains an invalid path."));
+    EXPECT_TRUE(IsVisible(run.view.dialog));
+    EXPECT_TRUE(LauncherCopied());
+    EXPECT_TRUE(PictureCopied());
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_EQ(Visible(), std::nullopt);
+
+    MakeFolders(folder);
+    EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(document), kFirstInstallDocument);
+    EXPECT_FALSE(Exists(DocumentPath()));
+    DeleteTree(folder);
+}
+
+// ---------------------------------------------------------------------------
+// Install failures that end the dialog.  The action undoes nothing: what it
+// did before the failure stays done, and nothing after it happens.
+
+enum class Reached { launcherCopied, settingsDeleted, pictureCopied };
+
+struct InstallFailure {
+    const char* name;
+    std::optional<std::string> document;  // before and, unchanged, after
+    std::function<void()> prepare;        // before the installer starts
+    std::function<void()> meanwhile;     // while its dialog is open, before OK
+    std::function<std::string()> message;
+    Reached reached;
+};
+
+const InstallFailure kInstallFailures[] = {
+    {"SettingsFileReadOnly", std::nullopt,
+     [] { SetAttributes(Workstation::LauncherSettings(), FILE_ATTRIBUTE_READONLY); }, [] {},
+     [] { return std::string("Access to C:\\Tessaly\\SW\\KindHarb.ini was denied."); },
+     Reached::launcherCopied},
+    {"ArtworkFolderMissing", std::nullopt,
+     [] { DeleteTree(std::string(kSwDir) + "Content\\Toolbar Artwork"); }, [] {},
+     [] { return PictureCopyFailed(ERROR_PATH_NOT_FOUND); }, Reached::settingsDeleted},
+    {"NoButtonsEndTag",
+     Crlf("<CadrelleToolbar>\n\t<Buttons>\n" + kFaresButton + "</CadrelleToolbar>"), [] {}, [] {},
+     [] {
+         return "Unable to parse " + DocumentPath() + " - </Buttons> tag not found." + kNoAction;
+     },
+     Reached::pictureCopied},
+    // The parser's text names the element, which is enough for the
+    // detection, but has no start tag to work from.
+    {"EmptyButtonsElement", Crlf("<CadrelleToolbar>\n\t<Buttons/>\n</CadrelleToolbar>"), [] {},
+     [] {}, [] { return "Unable to parse " + DocumentPath() + "." + kNoAction; },
+     Reached::pictureCopied},
+    {"DocumentInUse", Crlf(Document(kFaresButton)), [] {},
+     [] { HoldExclusively(DocumentPath()); },
+     [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
+     Reached::pictureCopied},
+    // The new document is written beside the old one and cannot take its
+    // place: the old one stays whole, and the new one goes away.
+    {"DocumentCannotBeReplaced", Crlf(Document(kFaresButton)), [] {},
+     [] { HoldAgainstReplacing(DocumentPath()); },
+     [] { return "Access to " + DocumentPath() + " was denied."; }, Reached::pictureCopied},
+};
+
+class InstallFailureTest : public InstallerActionsTest,
+                           public testing::WithParamInterface<InstallFailure> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, InstallFailureTest, testing::ValuesIn(kInstallFailures),
+                         [](const testing::TestParamInfo<InstallFailure>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(InstallFailureTest, ReportsAndEndsKeepingWhatWasDone)
+{
+    const InstallFailure& c = GetParam();
+    AddToolbarHost();
+    WriteBytes(Workstation::Launcher(), kOldLauncher);
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    if (c.document)
+        WriteBytes(DocumentPath(), *c.document);
+    c.prepare();
+
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+    c.meanwhile();
+    EXPECT_EQ(Press(run, kIdOk), Says(c.message()));
+    run.process.WaitForExit();
+    g_held.clear();
+
+    EXPECT_TRUE(LauncherCopied());
+    EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()),
+              c.reached >= Reached::settingsDeleted ? std::nullopt
+                                                    : std::optional<std::string>(kOldSettings));
+    EXPECT_EQ(PictureCopied(), c.reached >= Reached::pictureCopied);
+    EXPECT_EQ(ReadBytes(DocumentPath()), c.document);
+    EXPECT_EQ(TemporaryFiles(kSwDir), std::vector<std::string>{});
+    EXPECT_EQ(Visible(), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Remove failures.  The launcher goes first; the rest stays as it was.
+// Most of these states cannot come out of the detection, so the files are
+// changed while the dialog is open.
+
+// Each starts from a document with the Kindharbour button and another one.
+struct RemoveFailure {
+    const char* name;
+    std::function<void()> prepare;    // before the installer starts
+    std::function<void()> meanwhile;  // while its dialog is open, before Remove
+    std::function<std::string()> message;
+    bool settingsDeleted;             // the launcher's settings file
+    std::optional<std::string> documentAfter;
+};
+
+const std::string kOwnAndOther = Crlf(Document(kFaresButton + kOwnButton));
+const std::string kOtherOnly = Crlf(Document(kFaresButton));
+
+const RemoveFailure kRemoveFailures[] = {
+    {"LauncherMissing", [] { DeleteIfAny(Workstation::Launcher()); }, [] {},
+     [] { return std::string("C:\\Tessaly\\SW\\KindHarb.exe was not found."); }, false,
+     kOwnAndOther},
+    {"SettingsFileReadOnly",
+     [] { SetAttributes(Workstation::LauncherSettings(), FILE_ATTRIBUTE_READONLY); }, [] {},
+     [] { return std::string("Access to C:\\Tessaly\\SW\\KindHarb.ini was denied."); }, false,
+     kOwnAndOther},
+    {"ButtonGone", [] {}, [] { WriteBytes(DocumentPath(), kOtherOnly); },
+     [] {
+         return "Unable to find Kindharbour toobar button in " + DocumentPath() + "." + kNoAction;
+     },
+     true, kOtherOnly},
+    {"DocumentGone", [] {}, [] { DeleteIfAny(DocumentPath()); },
+     [] { return "Unable to locate " + DocumentPath() + "." + kNoAction; }, true, std::nullopt},
+    {"DocumentInUse", [] {}, [] { HoldExclusively(DocumentPath()); },
+     [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; }, true,
+     kOwnAndOther},
+    // As on install: the old document stays whole, the new one goes away.
+    {"DocumentCannotBeReplaced", [] {}, [] { HoldAgainstReplacing(DocumentPath()); },
+     [] { return "Access to " + DocumentPath() + " was denied."; }, true, kOwnAndOther},
+};
+
+class RemoveFailureTest : public InstallerActionsTest,
+                          public testing::WithParamInterface<RemoveFailure> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, RemoveFailureTest, testing::ValuesIn(kRemoveFailures),
+                         [](const testing::TestParamInfo<RemoveFailure>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(RemoveFailureTest, ReportsAndEndsKeepingWhatWasDone)
+{
+    const RemoveFailure& c = GetParam();
+    AddToolbarHost();
+    WriteBytes(Workstation::Launcher(), kOldLauncher);
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    WriteBytes(Workstation::Picture(), "the picture");
+    WriteBytes(DocumentPath(), kOwnAndOther);
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+    c.prepare();
+
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+    c.meanwhile();
+    EXPECT_EQ(Press(run, kIdRemove), Says(c.message()));
+    run.process.WaitForExit();
+    g_held.clear();
+
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+    EXPECT_EQ(Exists(Workstation::LauncherSettings()), !c.settingsDeleted);
+    EXPECT_EQ(ReadBytes(DocumentPath()), c.documentAfter);
+    EXPECT_EQ(TemporaryFiles(kSwDir), std::vector<std::string>{});
+    EXPECT_EQ(Visible(), "1");
+    EXPECT_EQ(ReadBytes(Workstation::Picture()), "the picture");
+}
+
+// ---------------------------------------------------------------------------
+// What the actions make of the toolbar document and of Visible.  Narrow
+// documents pass through apart from the Kindharbour buttons and the line
+// ends, which come back as CR LF.
+
+struct DocumentEdit {
+    const char* name;
+    int button;                          // kIdOk or kIdRemove
+    std::optional<std::string> before;   // nothing: no document yet
+    std::optional<std::string> after;    // nothing: deleted
+    std::optional<std::string> visibleBefore;
+    std::optional<std::string> visibleAfter;
+};
+
+// A button whose start tag carries an attribute: the scan does not see it,
+// nor, since its end tag comes first, any button after it.
+const std::string kAttributeButton =
+    "\t\t<Button id=\"x\">\n\t\t\t<ToolTip><![CDATA[Timetable]]></ToolTip>\n\t\t</Button>\n";
+
+// An old Kindharbour button from another software folder, with more words
+// in its tool tip, and an empty line after it.
+const std::string kOldOwnButton =
+    Button("D:\\Old\\Content\\Toolbar Artwork\\Kindharbour.bmp", "D:\\Old\\KindHarb.exe",
+           "Kindharbour Donate") + "\n";
+
+// Well over the 99,999 characters of a single narrow reading.
+const std::string kBigComment = "\t<!-- " + std::string(120000, '=') + " -->\n";
+
+const DocumentEdit kDocumentEdits[] = {
+    {"ReplaceRebuildsFirstOwnButtonInPlace", kIdOk,
+     Crlf(Document(kMailButton + kOldOwnButton + kLookalikeButton + kOwnButton + kFaresButton)),
+     Crlf(Document(kMailButton + kOwnButton + kLookalikeButton + kOwnButton + kFaresButton)), "1",
+     "1"},
+    {"RemoveCutsEveryOwnButton", kIdRemove,
+     Crlf(Document(kMailButton + kOldOwnButton + kLookalikeButton + kOwnButton + kFaresButton)),
+     Crlf(Document(kMailButton + kLookalikeButton + kFaresButton)), "7", "7"},
+    {"RemoveDeletesDocumentOfOwnButtonsOnly", kIdRemove, Crlf(Document(kOldOwnButton + kOwnButton)),
+     std::nullopt, "1", "0"},
+    {"RemoveKeepsDocumentWithButtonsTheScanCannotSee", kIdRemove,
+     Crlf(Document(kOwnButton + kAttributeButton + kFaresButton)),
+     Crlf(Document(kAttributeButton + kFaresButton)), "1", "1"},
+    {"InstallAddsTheLastButton", kIdOk, Crlf(Document(kMailButton + kFaresButton)),
+     Crlf(Document(kMailButton + kFaresButton + kOwnButton)), std::nullopt, "1"},
+    // Only tabs before the closing tag are passed over, not spaces.
+    {"ClosingTagIndentedWithSpaces", kIdOk,
+     Crlf("<CadrelleToolbar>\n  <Buttons>\n" + kFaresButton + "  </Buttons>\n</CadrelleToolbar>"),
+     Crlf("<CadrelleToolbar>\n  <Buttons>\n" + kFaresButton + "  " + kOwnButton +
+          "</Buttons>\n</CadrelleToolbar>"),
+     "1", "1"},
+    {"LfLineEndsComeBackAsCrLf", kIdOk, Document(kFaresButton),
+     Crlf(Document(kFaresButton + kOwnButton)), "0", "1"},
+    {"LongDocumentIsNotShortened", kIdOk, Crlf(Document(kFaresButton, kBigComment)),
+     Crlf(Document(kFaresButton + kOwnButton, kBigComment)), "1", "1"},
+    // Read whole, its start tag found beyond a single narrow reading: it
+    // stays narrow.
+    {"LongDocumentWithButtonsFarIn", kIdOk,
+     Crlf("<CadrelleToolbar>\n" + kBigComment + "\t<Buttons>\n" + kFaresButton +
+          "\t</Buttons>\n</CadrelleToolbar>"),
+     Crlf("<CadrelleToolbar>\n" + kBigComment + "\t<Buttons>\n" + kFaresButton + kOwnButton +
+          "\t</Buttons>\n</CadrelleToolbar>"),
+     "1", "1"},
+    {"VisibleTwoStays", kIdOk, std::nullopt, kFirstInstallDocument, "2", "2"},
+    {"VisibleNotANumberBecomesOne", kIdOk, std::nullopt, kFirstInstallDocument, "abc", "1"},
+};
+
+class DocumentEditTest : public InstallerActionsTest,
+                         public testing::WithParamInterface<DocumentEdit> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, DocumentEditTest, testing::ValuesIn(kDocumentEdits),
+                         [](const testing::TestParamInfo<DocumentEdit>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(DocumentEditTest, LeavesTheExpectedDocument)
+{
+    const DocumentEdit& c = GetParam();
+    AddToolbarHost();
+    WriteBytes(Workstation::Launcher(), kOldLauncher);
+    if (c.before)
+        WriteBytes(DocumentPath(), *c.before);
+    if (c.visibleBefore)
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", c.visibleBefore);
+
+    InstallerRun run = OpenInstaller();
+    const bool remove = c.button == kIdRemove;
+    ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+    if (remove) {
+        ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+    }
+    EXPECT_EQ(Press(run, c.button), Says(remove ? kButtonRemoved : kButtonAdded));
+    run.process.WaitForExit();
+
+    EXPECT_EQ(ReadBytes(DocumentPath()), c.after);
+    EXPECT_EQ(Visible(), c.visibleAfter);
+    EXPECT_EQ(TemporaryFiles(kSwDir), std::vector<std::string>{});
+}
+
+TEST_F(InstallerActionsTest, InstallThenRemoveGivesBackTheSameDocument)
+{
+    AddToolbarHost();
+    const std::string document = Crlf(Document(kMailButton + kLookalikeButton + kFaresButton));
+    WriteBytes(DocumentPath(), document);
+
+    for (int button : {kIdOk, kIdRemove}) {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, button), Says(button == kIdOk ? kButtonAdded : kButtonRemoved));
+        run.process.WaitForExit();
+    }
+    EXPECT_EQ(ReadBytes(DocumentPath()), document);
+}
+
+// A UTF-16 document is read through the XML parser and written back as
+// UTF-16: FF FE, then the parser's text, with the element's LF-only lines
+// on install.  Around the buttons the layout is the parser's.
+TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
+{
+    AddToolbarHost();
+    WriteBytes(DocumentPath(), Utf16(Crlf(Document(kFaresButton))));
+    const std::string fares = Crlf(kFaresButton);
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
+        run.process.WaitForExit();
+    }
+    std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
+    ASSERT_TRUE(text) << "not UTF-16 after the install";
+    EXPECT_NE(text->find(fares), std::string::npos) << *text;
+    EXPECT_NE(text->find(kOwnButton + "\t</Buttons>"), std::string::npos) << *text;
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(run.view.note, kButtonPresentNote);
+        EXPECT_EQ(Press(run, kIdRemove), Says(kButtonRemoved));
+        run.process.WaitForExit();
+    }
+    text = Utf16Text(ReadBytes(DocumentPath()));
+    ASSERT_TRUE(text) << "not UTF-16 after the remove";
+    EXPECT_EQ(text->find("Kindharbour"), std::string::npos) << *text;
+    const size_t other = text->find(fares);
+    EXPECT_NE(other, std::string::npos) << *text;
+    EXPECT_EQ(text->find("<Button>", other + fares.size()), std::string::npos) << *text;
+    EXPECT_NE(text->find("</Buttons>", other), std::string::npos) << *text;
+}
+
+// An older picture that is read-only or hidden loses the attribute and is
+// overwritten.  (Wine's CopyFile would overwrite it anyway, but keeps its
+// attributes.)
+class LockedPictureTest : public InstallerActionsTest, public testing::WithParamInterface<DWORD> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, LockedPictureTest,
+                         testing::Values(FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN),
+                         [](const testing::TestParamInfo<DWORD>& info) {
+                             return info.param == FILE_ATTRIBUTE_READONLY ? "ReadOnly" : "Hidden";
+                         });
+
+TEST_P(LockedPictureTest, IsMadeWritableAndOverwritten)
+{
+    AddToolbarHost();
+    WriteBytes(Workstation::Picture(), "an older picture");
+    SetAttributes(Workstation::Picture(), GetParam());
+    ASSERT_EQ(Attributes(Workstation::Picture()) & GetParam(), GetParam());
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
+    run.process.WaitForExit();
+    EXPECT_TRUE(PictureCopied());
+    EXPECT_EQ(Attributes(Workstation::Picture()) & GetParam(), 0u);
+    EXPECT_EQ(ReadBytes(DocumentPath()), kFirstInstallDocument);
+}
+
+}  // namespace

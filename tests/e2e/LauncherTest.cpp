@@ -1,0 +1,413 @@
+// End-to-end tests of the donation launcher, KindHarb.exe, run under Wine:
+// the consent dialog as the user sees it, and for each way of answering it,
+// which settings file the launcher leaves behind and which address it hands
+// to the shell's "open".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "Process.h"
+#include "Profile.h"
+#include "ShellOpen.h"
+#include "SystemMenu.h"
+#include "Windows.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kBuiltInAddress =
+    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
+    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
+
+const std::string kSoftwareFolder = "C:\\e2e\\sw\\";  // the SWDIR value of most tests
+const std::string kSettingsFile = kSoftwareFolder + "KindHarb.ini";
+
+// The settings file as the profile functions write it.
+std::string SettingsWithUrl(const std::string& url)
+{
+    return "[Settings]\r\nUrl=" + url + "\r\n";
+}
+
+// Every test starts as on a workstation where the installer has just put
+// the launcher in place: SWDIR names an existing folder without a settings
+// file, and nothing has been opened.
+class LauncherTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteTree("C:\\e2e\\sw");
+        MakeFolders("C:\\e2e\\sw");
+        SetWinIniValue("Tallowmere", "SWDIR", kSoftwareFolder);
+        ClearOpened();
+    }
+
+    static Process StartLauncher(const std::string& arguments = "")
+    {
+        return Process::Start(PathFromTestProgram("..\\..\\launcher\\KindHarb.exe"), arguments);
+    }
+
+    static HWND WaitForConsent(const Process& launcher)
+    {
+        return WaitForDialog(launcher, "Kindharbour");
+    }
+
+    // The launcher ended, and with it whatever it opened, so that the
+    // recorded addresses are complete; no fixed grace time is needed.
+    static void WaitForEnd(const Process& launcher)
+    {
+        launcher.WaitForExit();
+        launcher.WaitForAllToEnd();
+    }
+};
+
+// Registers the recorder once per test program, before the first test.
+class ShellOpenRecorder : public testing::Environment {
+public:
+    void SetUp() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
+};
+[[maybe_unused]] testing::Environment* const recorder =
+    testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
+
+// ---------------------------------------------------------------------------
+// The consent dialog
+
+struct Control {
+    int id;
+    const char* className;
+    const char* text;  // null: not a text control
+};
+
+// In template order, which is also the order of the child windows.
+const Control kConsentControls[] = {
+    {IDOK, "Button", "Yes"},
+    {IDCANCEL, "Button", "No"},
+    {-1, "Static",
+     "Until Vantorelle has fully integrated the KINDHARBOUR donation process into its booking "
+     "applications you will be directed to the kindharbour.org charitable donation website to "
+     "facilitate a donation."},
+    {-1, "Static",
+     "Vantorelle has no control over the contents of the KINDHARBOUR Website, its resources or "
+     "any donations made to the kindharbour.org and Vantorelle accepts no responsibility for any "
+     "loss or damage that may arise from the use of the KINDHARBOUR Website."},
+    {-1, "Static", "Vantorelle is pleased to support the KINDHARBOUR movement."},
+    {-1, "Static", "In order to support KINDHARBOUR, would you like to continue?"},
+    {131, "Static", nullptr},
+};
+
+TEST_F(LauncherTest, ConsentDialogShowsItsTextsButtonsAndLogo)
+{
+    Process launcher = StartLauncher();
+    HWND dialog = WaitForConsent(launcher);
+
+    EXPECT_EQ(ClassName(dialog), "#32770");
+    const LONG_PTR style = Style(dialog);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME),
+              WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_TRUE(ExStyle(dialog) & WS_EX_APPWINDOW);
+
+    const std::vector<HWND> children = Children(dialog);
+    ASSERT_EQ(children.size(), std::size(kConsentControls));
+    for (size_t i = 0; i < children.size(); ++i) {
+        const Control& expected = kConsentControls[i];
+        SCOPED_TRACE("control " + std::to_string(i + 1));
+        EXPECT_EQ(LOWORD(GetDlgCtrlID(children[i])), LOWORD(expected.id));
+        EXPECT_EQ(ClassName(children[i]), expected.className);
+        EXPECT_TRUE(IsVisible(children[i]));
+        if (expected.text) {
+            EXPECT_EQ(Text(children[i]), expected.text);
+        }
+    }
+
+    EXPECT_EQ(Style(Item(dialog, IDOK)) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(Style(Item(dialog, IDCANCEL)) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(FocusedControl(dialog), Item(dialog, IDOK));
+
+    // The logo: a 32 x 32 bitmap shown at its own size.
+    HWND logo = Item(dialog, 131);
+    EXPECT_EQ(Style(logo) & SS_TYPEMASK, SS_BITMAP);
+    EXPECT_NE(SendMessageA(logo, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    RECT area{};
+    GetClientRect(logo, &area);
+    EXPECT_EQ(area.right, 32);
+    EXPECT_EQ(area.bottom, 32);
+}
+
+// ---------------------------------------------------------------------------
+// The answers
+
+struct Answer {
+    const char* name;
+    std::function<void(HWND)> give;
+};
+
+std::string AnswerName(const testing::TestParamInfo<Answer>& info) { return info.param.name; }
+void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
+
+class YesAnswerTest : public LauncherTest, public testing::WithParamInterface<Answer> {};
+
+// Enter activates the default button, "Yes".
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, YesAnswerTest,
+    testing::Values(Answer{"YesButton", [](HWND dialog) { Click(dialog, IDOK); }},
+                    Answer{"EnterKey", [](HWND dialog) { PressKey(dialog, VK_RETURN); }}),
+    AnswerName);
+
+TEST_P(YesAnswerTest, CreatesSettingsFileAndOpensBuiltInAddress)
+{
+    Process launcher = StartLauncher();
+    GetParam().give(WaitForConsent(launcher));
+    WaitForEnd(launcher);
+
+    EXPECT_EQ(ReadBytes(kSettingsFile), SettingsWithUrl(kBuiltInAddress));
+    EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
+}
+
+class NoAnswerTest : public LauncherTest, public testing::WithParamInterface<Answer> {};
+
+// Esc and the caption's close box are the "No" of a dialog.
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, NoAnswerTest,
+    testing::Values(Answer{"NoButton", [](HWND dialog) { Click(dialog, IDCANCEL); }},
+                    Answer{"EscKey", [](HWND dialog) { PressKey(dialog, VK_ESCAPE); }},
+                    Answer{"CloseBox", [](HWND dialog) { SysCommand(dialog, SC_CLOSE); }}),
+    AnswerName);
+
+TEST_P(NoAnswerTest, WritesAndOpensNothing)
+{
+    Process launcher = StartLauncher();
+    GetParam().give(WaitForConsent(launcher));
+    WaitForEnd(launcher);
+
+    EXPECT_FALSE(Exists(kSettingsFile));
+    EXPECT_EQ(Opened(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// "Yes" with a settings file: which address is opened, and what the file
+// holds afterwards.  Files are written the way the profile functions write
+// them, so that an unchanged file is byte for byte the same.
+
+struct StoredUrlCase {
+    const char* name;
+    std::string before;  // the settings file
+    std::string opened;
+    std::string after;
+};
+
+std::string StoredUrlName(const testing::TestParamInfo<StoredUrlCase>& info)
+{
+    return info.param.name;
+}
+void PrintTo(const StoredUrlCase& row, std::ostream* out) { *out << row.name; }
+
+StoredUrlCase Kept(const char* name, const std::string& url)
+{
+    return {name, SettingsWithUrl(url), url, SettingsWithUrl(url)};
+}
+
+// Only absolute web addresses are handed to the shell: anything else could
+// start a program or open a file on the workstation.
+StoredUrlCase NotWeb(const char* name, const std::string& url)
+{
+    return {name, SettingsWithUrl(url), kBuiltInAddress, SettingsWithUrl(url)};
+}
+
+const std::string kLongAddress = [] {
+    std::string url = "https://example.org/give?code=";
+    url += std::string(300 - url.size(), 'k');
+    return url;
+}();
+
+class StoredUrlTest : public LauncherTest, public testing::WithParamInterface<StoredUrlCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, StoredUrlTest,
+    testing::Values(
+        StoredUrlCase{"EmptyUrl", SettingsWithUrl(""), kBuiltInAddress,
+                      SettingsWithUrl(kBuiltInAddress)},
+        StoredUrlCase{"NoSettingsSection", "[Other]\r\nKey=1\r\n", kBuiltInAddress,
+                      "[Other]\r\nKey=1\r\n" + SettingsWithUrl(kBuiltInAddress)},
+        StoredUrlCase{"OtherKeysAndSectionsSurvive",
+                      "[Before]\r\nA=1\r\n[Settings]\r\nLang=GB\r\nUrl=\r\nNote=keep\r\n"
+                      "[After]\r\nB=2\r\n",
+                      kBuiltInAddress,
+                      "[Before]\r\nA=1\r\n[Settings]\r\nLang=GB\r\nUrl=" + kBuiltInAddress +
+                          "\r\nNote=keep\r\n[After]\r\nB=2\r\n"},
+        Kept("HttpsUrl", "https://example.org/give?campaign=winter&lang=en"),
+        Kept("HttpUrl", "http://example.org/give"),
+        Kept("SchemeInCapitals", "HTTPS://Example.org/Give"),
+        Kept("SchemeInMixedCase", "hTtP://example.org/give"),
+        Kept("UrlLongerThan255Characters", kLongAddress),
+        NotWeb("ProgramPath", "C:\\windows\\notepad.exe"),
+        NotWeb("FileUrl", "file:///c:/x"),
+        NotWeb("FtpUrl", "ftp://example.org/give"),
+        NotWeb("NoScheme", "www.kindharbour.org/donate")),
+    StoredUrlName);
+
+TEST_P(StoredUrlTest, OpensTheRightAddressAndKeepsTheFile)
+{
+    WriteBytes(kSettingsFile, GetParam().before);
+
+    Process launcher = StartLauncher();
+    Click(WaitForConsent(launcher), IDOK);
+    WaitForEnd(launcher);
+
+    EXPECT_EQ(Opened(), std::vector<std::string>{GetParam().opened});
+    EXPECT_EQ(ReadBytes(kSettingsFile), GetParam().after);
+}
+
+// ---------------------------------------------------------------------------
+// Where the settings file lies: SWDIR followed directly by "KindHarb.ini".
+
+struct FolderCase {
+    const char* name;
+    std::optional<std::string> swdir;  // nothing: no SWDIR key
+    std::string settingsFile;
+};
+
+void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
+
+// All places a settings file could wrongly end up in.
+const std::vector<std::string> kSettingsPlaces = {
+    "C:\\e2e\\sw\\KindHarb.ini", "C:\\e2e\\TMKindHarb.ini", "C:\\e2e\\TM\\KindHarb.ini",
+    "C:\\windows\\KindHarb.ini"};
+
+class SettingsFolderTest : public LauncherTest, public testing::WithParamInterface<FolderCase> {
+protected:
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        MakeFolders("C:\\e2e\\TM");  // so that an inserted separator would find it
+        for (const std::string& place : kSettingsPlaces)
+            DeleteIfAny(place);
+    }
+    void TearDown() override { DeleteIfAny("C:\\windows\\KindHarb.ini"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, SettingsFolderTest,
+    testing::Values(
+        FolderCase{"SwdirWithTrailingBackslash", "C:\\e2e\\sw\\", "C:\\e2e\\sw\\KindHarb.ini"},
+        FolderCase{"SwdirWithoutTrailingBackslash", "C:\\e2e\\TM", "C:\\e2e\\TMKindHarb.ini"},
+        FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, "C:\\windows\\KindHarb.ini"}),
+    [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+TEST_P(SettingsFolderTest, SettingsFileIsSwdirFollowedByFileName)
+{
+    SetWinIniValue("Tallowmere", "SWDIR", GetParam().swdir);
+
+    Process launcher = StartLauncher();
+    Click(WaitForConsent(launcher), IDOK);
+    WaitForEnd(launcher);
+
+    for (const std::string& place : kSettingsPlaces) {
+        if (place == GetParam().settingsFile) {
+            EXPECT_EQ(ReadBytes(place), SettingsWithUrl(kBuiltInAddress));
+        } else {
+            EXPECT_FALSE(Exists(place)) << place;
+        }
+    }
+    EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
+}
+
+// ---------------------------------------------------------------------------
+// The About box, reached through the system menu
+
+TEST_F(LauncherTest, SystemMenuEndsWithAboutItem)
+{
+    Process launcher = StartLauncher();
+    const std::vector<MenuItem> items = SystemMenu(WaitForConsent(launcher));
+
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_TRUE(items[items.size() - 2].separator);
+    EXPECT_FALSE(items.back().separator);
+    EXPECT_EQ(items.back().id, 0x0010u);
+    EXPECT_EQ(items.back().text, "&About KindHarb...");
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const MenuItem& item) { return item.id == 0x0010; }),
+              1);
+}
+
+class AboutBoxTest : public LauncherTest, public testing::WithParamInterface<WPARAM> {};
+
+// The launcher masks the command's low four bits, which Windows uses
+// internally, as every system-menu handler must.
+INSTANTIATE_TEST_SUITE_P(Launcher, AboutBoxTest, testing::Values(0x0010, 0x0013),
+                         [](const testing::TestParamInfo<WPARAM>& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Command0x%04X",
+                                           static_cast<unsigned>(info.param));
+                             return std::string(name);
+                         });
+
+TEST_P(AboutBoxTest, OpensOverConsentDialogWhichWaitsOn)
+{
+    Process launcher = StartLauncher();
+    HWND consent = WaitForConsent(launcher);
+
+    SysCommand(consent, GetParam());
+    HWND about = WaitForDialog(launcher, "About KindHarb");
+    std::vector<std::string> texts;
+    for (HWND child : Children(about))
+        texts.push_back(Text(child));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "KindHarb Version 1.0"), texts.end());
+    EXPECT_EQ(ItemText(about, IDOK), "OK");
+    EXPECT_FALSE(IsEnabled(consent)) << "the About box is modal over the consent dialog";
+
+    Click(about, IDOK);
+    WaitUntilClosed(about);
+    EXPECT_TRUE(IsVisible(consent));
+    EXPECT_TRUE(IsEnabled(consent));
+
+    // Still waiting for its answer, and answering as usual.
+    Click(consent, IDOK);
+    WaitForEnd(launcher);
+    EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the launcher
+
+TEST_F(LauncherTest, CommandLineArgumentsChangeNothing)
+{
+    const std::string url = "https://example.org/stored";
+    WriteBytes(kSettingsFile, SettingsWithUrl(url));
+
+    Process launcher =
+        StartLauncher("/url https://example.org/argument --settings C:\\e2e\\other.ini /?");
+    HWND dialog = WaitForConsent(launcher);
+    EXPECT_EQ(Text(Children(dialog).at(2)), kConsentControls[2].text);
+    Click(dialog, IDOK);
+    WaitForEnd(launcher);
+
+    EXPECT_EQ(Opened(), std::vector<std::string>{url});
+    EXPECT_EQ(ReadBytes(kSettingsFile), SettingsWithUrl(url));
+    EXPECT_FALSE(Exists("C:\\e2e\\other.ini"));
+}
+
+TEST_F(LauncherTest, SecondLauncherShowsItsOwnDialog)
+{
+    Process first = StartLauncher();
+    HWND firstDialog = WaitForConsent(first);
+    Process second = StartLauncher();
+    HWND secondDialog = WaitForConsent(second);
+
+    Click(firstDialog, IDCANCEL);
+    WaitForEnd(first);
+    EXPECT_FALSE(second.HasExited());
+
+    Click(secondDialog, IDOK);
+    WaitForEnd(second);
+    EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
+}
+
+}  // namespace

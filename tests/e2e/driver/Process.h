@@ -1,0 +1,53 @@
+// Programs under test, started inside a job object: the job also holds every
+// process the program starts (such as the program the shell's "open" runs),
+// so a test can wait until all of them have ended, and nothing outlives a
+// failed test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "Wait.h"
+
+namespace e2e {
+
+class Process {
+public:
+    // Starts program (a Windows path) with the given argument text after
+    // its quoted name, in folder (empty: the test program's current folder).
+    static Process Start(const std::string& program, const std::string& arguments = "",
+                         const std::string& folder = "");
+
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&&) = delete;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    // Ends whatever is still running of the program and its offspring.
+    ~Process();
+
+    DWORD Id() const { return m_dwId; }
+    bool HasExited() const;
+
+    // Waits until the program has ended and gives its exit code.
+    DWORD WaitForExit(Duration timeout = kPatience) const;
+    // Waits until the program and every process it started have ended.
+    void WaitForAllToEnd(Duration timeout = kPatience) const;
+
+private:
+    Process(HANDLE hProcess, HANDLE hJob, DWORD dwId, std::string name);
+
+    HANDLE m_hProcess;
+    HANDLE m_hJob;
+    DWORD m_dwId;
+    std::string m_strName;  // for messages
+};
+
+// The folder of the running test program, without a trailing backslash.
+std::string TestProgramFolder();
+
+// The full path of relativePath taken from the running test program's
+// folder: the programs under test are found where the build puts them.
+std::string PathFromTestProgram(const std::string& relativePath);
+
+}  // namespace e2e

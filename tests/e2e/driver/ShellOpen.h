@@ -1,0 +1,24 @@
+// What the shell's "open" verb was asked to open.  The recorder program is
+// registered as the "open" command of the web schemes, so addresses go to
+// it instead of a browser; it appends each one as a line to kOpenedLog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+inline constexpr char kOpenedLog[] = "C:\\e2e\\opened.txt";
+
+// Registers recorderProgram as the "open" command of http and https for the
+// whole prefix.  Under HKEY_LOCAL_MACHINE: Wine keeps starting its own
+// browser bridge when the scheme is registered for the user alone.
+void RegisterOpenRecorder(const std::string& recorderProgram);
+
+// The addresses recorded since the last ClearOpened, in order.  Only
+// complete once the processes that opened them have ended (see
+// Process::WaitForAllToEnd).
+std::vector<std::string> Opened();
+void ClearOpened();
+
+}  // namespace e2e
