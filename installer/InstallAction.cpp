@@ -86,16 +86,8 @@ void CInstallerDlg::InstallToolbarButton(const std::string& folder)
 
     try {
         toolbar::Text text;
-        switch (ReadToolbarDocument(path, ReadMode::action, text)) {
-        case ReadResult::attributesLocked:
-            Finish(msg::AttributesLocked(path), IDCANCEL);
+        if (!ReadToolbarDocumentForAction(path, text))
             return;
-        case ReadResult::notParsable:
-            Finish(msg::UnableToParse(path), IDCANCEL);
-            return;
-        case ReadResult::readable:
-            break;
-        }
 
         const toolbar::Text element = ToWide(toolbar::BuildButtonElement(m_strSwDir));
         const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);

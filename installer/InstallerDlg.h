@@ -47,6 +47,7 @@ private:
     enum class ReadMode { detection, action };
     enum class ReadResult { readable, attributesLocked, notParsable };
     ReadResult ReadToolbarDocument(const std::string& path, ReadMode mode, toolbar::Text& text);
+    bool ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text);
     void CreateToolbarDocument(const std::string& path);
     void WriteToolbarDocument(const std::string& path, const toolbar::Text& text);
 

@@ -35,16 +35,8 @@ void CInstallerDlg::RemoveToolbarButton()
 
     try {
         toolbar::Text text;
-        switch (ReadToolbarDocument(path, ReadMode::action, text)) {
-        case ReadResult::attributesLocked:
-            Finish(msg::AttributesLocked(path), IDCANCEL);
+        if (!ReadToolbarDocumentForAction(path, text))
             return;
-        case ReadResult::notParsable:
-            Finish(msg::UnableToParse(path), IDCANCEL);
-            return;
-        case ReadResult::readable:
-            break;
-        }
 
         const toolbar::CutResult cut = toolbar::CutOwnButtons(text);
         if (!cut.cut) {

@@ -4,6 +4,7 @@
 #include "File.h"
 #include "FileRewrite.h"
 #include "InstallerDlg.h"
+#include "Messages.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
 
@@ -44,6 +45,23 @@ CInstallerDlg::ReadResult CInstallerDlg::ReadToolbarDocument(const std::string& 
     const bool readable = mode == ReadMode::action ? toolbar::HasButtonsStartTag(text)
                                                    : toolbar::MentionsButtons(text);
     return readable ? ReadResult::readable : ReadResult::notParsable;
+}
+
+// The reading of the install and remove actions: a document that cannot be
+// read ends the action with its message.
+bool CInstallerDlg::ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text)
+{
+    switch (ReadToolbarDocument(path, ReadMode::action, text)) {
+    case ReadResult::attributesLocked:
+        Finish(msg::AttributesLocked(path), IDCANCEL);
+        return false;
+    case ReadResult::notParsable:
+        Finish(msg::UnableToParse(path), IDCANCEL);
+        return false;
+    case ReadResult::readable:
+        break;
+    }
+    return true;
 }
 
 void CInstallerDlg::CreateToolbarDocument(const std::string& path)
