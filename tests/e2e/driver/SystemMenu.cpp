@@ -61,6 +61,8 @@ std::vector<MenuItem> SystemMenu(HWND window)
         Fail("cannot load " + probePath, true);
     std::optional<std::string> bytes;
     {
+        const std::string report = kSystemMenuFile;
+        MakeFolders(report.substr(0, report.find_last_of('\\')));
         DeleteIfAny(kSystemMenuFile);
         Hook hook(probe, GetWindowThreadProcessId(window, nullptr));
         if (!PostMessageA(window, RegisterWindowMessageA(kSystemMenuRequest), 0, 0))
