@@ -364,17 +364,6 @@ const std::string kFirstInstallDocument =
     "\t</Buttons>\r\n"
     "</CadrelleToolbar>";
 
-// UTF-16 documents: FF FE and the text in UTF-16LE.
-std::string Utf16(const std::string& ascii)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 // The text of a UTF-16 document whose characters are all ASCII; nothing for
 // any other bytes.
 std::optional<std::string> Utf16Text(const std::optional<std::string>& bytes)

@@ -209,17 +209,6 @@ const std::string kWithoutOwnButton = Toolbar(kMailButton + kLookalikeButton);
 const std::string kNotAToolbar = "Mail\r\nKindharbour\r\n";
 const std::string kEmptyButtonsElement = "<CadrelleToolbar>\r\n\t<Buttons/>\r\n</CadrelleToolbar>";
 
-// The UTF-16 form: FF FE and the text in UTF-16LE.
-std::string Utf16(const std::string& ascii)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 // A cadrel.ini naming the toolbar document.
 std::string CadrelIni(const std::string& documentPath)
 {

@@ -45,6 +45,16 @@ Process Workstation::StartInstaller()
     return Process::Start(std::string(kSetupDir) + "\\KindharbourAddon.exe", "", kSetupDir);
 }
 
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 InstallerView WaitForInstaller(const Process& installer)
 {
     InstallerView view;

@@ -58,6 +58,9 @@ public:
     static Process StartInstaller();
 };
 
+// A toolbar document in the UTF-16 form: FF FE and the text in UTF-16LE.
+std::string Utf16(const std::string& ascii);
+
 // The installer's main dialog as the user sees it.
 struct InstallerView {
     HWND dialog = nullptr;
