@@ -11,6 +11,7 @@ packages=(
   wine64 wine xvfb                                      # end-to-end tests under Wine
   imagemagick x11-utils                                 # screenshots of the demonstration
   zip unzip                                             # the deployable package
+  e2fsprogs                                             # chattr, to lock host files in tests
 )
 
 missing=()

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Runs the locked-attributes cases of TEST_PROGRAM in their two stages: the
+# program prepares the workstation and lists the files to lock, this script
+# makes them immutable on the Linux side, the program checks the installer,
+# and the files are unlocked again on every way out.  Runs inside
+# wine-session.sh (WINEPREFIX and WINELOADER set).
+#   locked-attributes.sh TEST_PROGRAM
+set -euo pipefail
+program=$1
+list="$WINEPREFIX/drive_c/e2e/lock.txt"
+
+if ! command -v chattr >/dev/null; then
+  echo "chattr is missing: the locked-attributes cases cannot run"
+  exit 1
+fi
+
+locked=()
+unlock() {
+  for f in "${locked[@]}"; do chattr -i "$f" 2>/dev/null || true; done
+}
+trap unlock EXIT
+
+# One case at a time: each prepares the workstation afresh.
+cases=$("$WINELOADER" "$program" --gtest_list_tests | tr -d '\r' | awk '
+  /^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+for name in $cases; do
+  rm -f "$list"
+  KH_LOCK_STAGE=prepare "$WINELOADER" "$program" --gtest_filter="$name" >/dev/null
+  while IFS= read -r windows_path; do
+    windows_path=${windows_path%$'\r'}
+    [ -n "$windows_path" ] || continue
+    # C:\a\b -> $WINEPREFIX/drive_c/a/b
+    unix_path="$WINEPREFIX/drive_c/$(echo "${windows_path#C:\\}" | tr '\\' '/')"
+    chattr +i "$unix_path"
+    locked+=("$unix_path")
+  done < "$list"
+  KH_LOCK_STAGE=check "$WINELOADER" "$program" --gtest_filter="$name"
+  unlock
+  locked=()
+done
