@@ -83,6 +83,14 @@ bool CFile::GetStatus(const std::string& path, CFileStatus& status)
     return true;
 }
 
+bool CFile::MakeWritable(const std::string& path)
+{
+    CFileStatus status;
+    if (!GetStatus(path, status) || (status.m_attribute & (readOnly | hidden)) == 0)
+        return true;
+    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
 std::string CStdioFile::ReadText() { return TextFromDisk(ReadAll()); }
 
 void CStdioFile::WriteText(const std::string& text) { Write(TextToDisk(text)); }

@@ -31,12 +31,14 @@ public:
     void Write(const std::string& bytes);
     void Flush();
     void Close();
-    const std::string& GetFilePath() const { return m_strFileName; }
 
     static void Remove(const std::string& path);  // throws
     // Whether a directory search finds the file; with its attributes.
     // A path of MAX_PATH characters or more counts as absent.
     static bool GetStatus(const std::string& path, CFileStatus& status);
+    // Clears a read-only or hidden attribute (all attributes made normal) so
+    // that the file can be rewritten; false only when that fails.
+    static bool MakeWritable(const std::string& path);
     static bool Exists(const std::string& path)
     {
         CFileStatus status;

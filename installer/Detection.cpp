@@ -34,18 +34,6 @@ const HostProgram kHostPrograms[] = {
     {"tallowmere.exe", "TDTallowmereOnly"},
 };
 
-// A read-only or hidden host file loses those attributes now, so that the
-// action can rewrite it later.
-bool MakeWritable(const std::string& path)
-{
-    CFileStatus status;
-    if (!CFile::GetStatus(path, status))
-        return true;
-    if ((status.m_attribute & (CFile::readOnly | CFile::hidden)) == 0)
-        return true;
-    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE;
-}
-
 }  // namespace
 
 void CInstallerDlg::DetectHost()
@@ -126,7 +114,8 @@ void CInstallerDlg::DetectMenuRoute()
         EnableItem(IDOK, false);
         return;
     }
-    if (!MakeWritable(m_strDisplayIni)) {
+    // Made writable now, so that the action can rewrite it later.
+    if (!CFile::MakeWritable(m_strDisplayIni)) {
         SetNote(msg::AttributesLocked(m_strDisplayIni));
         EnableItem(IDOK, false);
         return;

@@ -67,9 +67,7 @@ void CInstallerDlg::InstallMenuItem()
 void CInstallerDlg::InstallToolbarButton(const std::string& folder)
 {
     const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
-    CFileStatus status;
-    if (CFile::GetStatus(picture, status) && (status.m_attribute & (CFile::readOnly | CFile::hidden))
-        && !SetFileAttributesA(picture.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    if (!CFile::MakeWritable(picture)) {
         Finish(msg::AttributesLocked(picture), IDCANCEL);
         return;
     }

@@ -13,11 +13,8 @@
 CInstallerDlg::ReadResult CInstallerDlg::ReadToolbarDocument(const std::string& path, ReadMode mode,
                                                              toolbar::Text& text)
 {
-    CFileStatus status;
-    if (CFile::GetStatus(path, status) && (status.m_attribute & (CFile::readOnly | CFile::hidden))) {
-        if (!SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL))
-            return ReadResult::attributesLocked;
-    }
+    if (!CFile::MakeWritable(path))
+        return ReadResult::attributesLocked;
 
     // The whole document is read, however long: a document cut on reading
     // would be written back shortened.

@@ -14,7 +14,9 @@ int CompareText(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool PrefixBelow(std::string_view text, size_t count, std::string_view bound)
+// Whether the first `count` characters of `text` (all of it when shorter)
+// compare below `bound`.
+static bool PrefixBelow(std::string_view text, size_t count, std::string_view bound)
 {
     return CompareText(text.substr(0, count), bound) < 0;
 }

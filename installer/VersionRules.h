@@ -10,10 +10,6 @@
 // smaller: negative, zero or positive.
 int CompareText(std::string_view a, std::string_view b);
 
-// Whether the first `count` characters of `text` (all of it when shorter)
-// compare below `bound`.
-bool PrefixBelow(std::string_view text, size_t count, std::string_view bound);
-
 // A cadrel.exe whose file version begins below "03" belongs to the terminal
 // application on its own, not to the toolbar application.
 bool IsTerminalCadrel(std::string_view fileVersion);

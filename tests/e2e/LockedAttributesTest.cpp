@@ -64,6 +64,21 @@ protected:
         WriteBytes(kLockList, locked + "\n");
         return false;
     }
+
+    // The installer opens blocked by the locked file, with the product line
+    // shown, and Cancel ends it.
+    static void ExpectBlocked(const std::string& locked, const std::string& sysInfo)
+    {
+        Process installer = Workstation::StartInstaller();
+        const InstallerView view = WaitForInstaller(installer);
+        EXPECT_EQ(view.note, LockedNote(locked));
+        EXPECT_TRUE(view.sysInfoVisible);
+        EXPECT_EQ(view.sysInfo, sysInfo);
+        EXPECT_FALSE(view.okEnabled);
+        EXPECT_FALSE(view.removeVisible);
+        Click(view.dialog, kIdCancel);
+        installer.WaitForExit();
+    }
 };
 
 TEST_F(LockedAttributesTest, ToolbarDocumentBlocksTheInstall)
@@ -75,16 +90,8 @@ TEST_F(LockedAttributesTest, ToolbarDocumentBlocksTheInstall)
         }, document))
         return;
 
-    Process installer = Workstation::StartInstaller();
-    const InstallerView view = WaitForInstaller(installer);
-    EXPECT_EQ(view.note, LockedNote(document));
-    EXPECT_TRUE(view.sysInfoVisible);
-    EXPECT_EQ(view.sysInfo, "System Information:\tCadrelle 3.10.0.0");
-    EXPECT_FALSE(view.okEnabled);
-    EXPECT_FALSE(view.removeVisible);
+    ExpectBlocked(document, "System Information:\tCadrelle 3.10.0.0");
     EXPECT_NE(Attributes(document) & FILE_ATTRIBUTE_READONLY, 0u);
-    Click(view.dialog, kIdCancel);
-    installer.WaitForExit();
 }
 
 TEST_F(LockedAttributesTest, DisplaySettingsBlockTheInstall)
@@ -96,15 +103,7 @@ TEST_F(LockedAttributesTest, DisplaySettingsBlockTheInstall)
         }, displayIni))
         return;
 
-    Process installer = Workstation::StartInstaller();
-    const InstallerView view = WaitForInstaller(installer);
-    EXPECT_EQ(view.note, LockedNote(displayIni));
-    EXPECT_EQ(view.sysInfo, "System Information:\tTallowmere 3.60");
-    EXPECT_TRUE(view.sysInfoVisible);
-    EXPECT_FALSE(view.okEnabled);
-    EXPECT_FALSE(view.removeVisible);
-    Click(view.dialog, kIdCancel);
-    installer.WaitForExit();
+    ExpectBlocked(displayIni, "System Information:\tTallowmere 3.60");
 }
 
 TEST_F(LockedAttributesTest, PictureEndsTheInstallAfterTheLauncherIsCopied)
