@@ -1,21 +1,21 @@
 // The Kindharbour item of the terminal application's Companions menu: a list
 // key in [DELVA_COMPANIONS] naming a section of its own.  Written through
 // the profile functions only, so every other section and key stays as it is.
-#include "InstallerDlg.h"
+#include "Installer.h"
 
 namespace {
 const char kList[] = "DELVA_COMPANIONS";
 const char kEntry[] = "Kindharbour";
 }  // namespace
 
-bool CInstallerDlg::HasCompanionsEntry() const
+bool CInstaller::HasCompanionsEntry() const
 {
     char value[100];
     GetPrivateProfileStringA(kList, kEntry, "", value, sizeof value, m_strDisplayIni.c_str());
     return value[0] != '\0';
 }
 
-void CInstallerDlg::AddCompanionsEntry()
+void CInstaller::AddCompanionsEntry()
 {
     const char* file = m_strDisplayIni.c_str();
     WritePrivateProfileStringA(kList, kEntry, "EXE", file);
@@ -24,7 +24,7 @@ void CInstallerDlg::AddCompanionsEntry()
     WritePrivateProfileStringA(kEntry, "MenuOffset", "63", file);
 }
 
-void CInstallerDlg::RemoveCompanionsEntry()
+void CInstaller::RemoveCompanionsEntry()
 {
     const char* file = m_strDisplayIni.c_str();
     WritePrivateProfileStringA(kList, kEntry, nullptr, file);

@@ -1,12 +1,13 @@
-// What the main dialog finds when it opens: which host product is installed,
+// What the installer finds when it starts: which host product is installed,
 // in which version, where its files are, and whether the Kindharbour button
 // or menu item is there already.  Everything it has to say goes into the
 // note; the only change on disk is the clearing of the read-only and hidden
-// attributes of a host file that an action would rewrite.
+// attributes of a host file that an action would rewrite, and only when the
+// caller asks for it.
 #include <cstdlib>
 
 #include "File.h"
-#include "InstallerDlg.h"
+#include "Installer.h"
 #include "Messages.h"
 #include "VersionResource.h"
 #include "VersionRules.h"
@@ -34,15 +35,46 @@ const HostProgram kHostPrograms[] = {
     {"tallowmere.exe", "TDTallowmereOnly"},
 };
 
+// Situations in which neither the product nor its version can be shown.
+void DisableActions(Detection& result, std::string note)
+{
+    result.note = std::move(note);
+    result.showSystemInformation = false;
+    result.canInstall = false;
+}
+
+// Situations after the version line, which stays.
+void Block(Detection& result, std::string note)
+{
+    result.note = std::move(note);
+    result.canInstall = false;
+}
+
 }  // namespace
 
-void CInstallerDlg::DetectHost()
+Detection CInstaller::DetectHost(bool clearAttributes)
+{
+    m_bClearAttributes = clearAttributes;
+    m_bUnicodeToolbar = false;
+    Detection result;
+    try {
+        DetectProduct(result);
+    } catch (const CFileException& e) {
+        // A host file that could not even be looked at: the system's reason
+        // is shown, and nothing is offered.
+        result.note = msg::CannotAct(e.GetErrorMessage().substr(0, 1023));
+        result.showSystemInformation = !result.systemInformation.empty();
+        result.canInstall = false;
+        result.entryPresent = false;
+    }
+    return result;
+}
+
+void CInstaller::DetectProduct(Detection& result)
 {
     m_strSwDir = ReadTallowmereKey("SWDIR");
     if (m_strSwDir.empty()) {
-        SetNote(msg::NoProductInstalled());
-        ShowItem(IDC_SYSINFO, false);
-        EnableItem(IDOK, false);
+        DisableActions(result, msg::NoProductInstalled());
         return;
     }
 
@@ -55,16 +87,14 @@ void CInstallerDlg::DetectHost()
         }
     }
     if (m_strProduct == "TDTallowmereOnly") {
-        SetNote(msg::TerminalOnlySuite());
-        ShowItem(IDC_SYSINFO, false);
-        EnableItem(IDOK, false);
+        DisableActions(result, msg::TerminalOnlySuite());
         return;
     }
     if (m_strProduct.empty()) {
-        SetNote(msg::NoProductFile());
-        DisableActions();
+        DisableActions(result, msg::NoProductFile());
         return;
     }
+    result.hostFound = true;
 
     // The version decides the route: an old cadrel.exe is the terminal
     // application on its own, judged by its product version from here on.
@@ -81,43 +111,39 @@ void CInstallerDlg::DetectHost()
     }
     // A resource without the value asked for tells no version either.
     if (!version) {
-        SetNote(msg::UnknownVersion(m_strProduct, exePath));
-        DisableActions();
+        DisableActions(result, msg::UnknownVersion(m_strProduct, exePath));
         return;
     }
-    SetDlgItemText(IDC_SYSINFO, msg::SystemInformation(m_strProduct, *version).c_str());
+    result.systemInformation = msg::SystemInformation(m_strProduct, *version);
 
     if (m_strProduct == "Tallowmere" && !IsSupportedTerminalVersion(*version)) {
-        SetNote(msg::TerminalTooOld(*version));
-        DisableActions();
+        DisableActions(result, msg::TerminalTooOld(*version));
+        result.hostFound = false;
         return;
     }
 
     m_strDataDir = ReadTallowmereKey("DATADIR");
     if (m_strDataDir.empty()) {
-        SetNote(msg::NoDataDir());
-        EnableItem(IDOK, false);
+        Block(result, msg::NoDataDir());
         return;
     }
 
     if (m_strProduct == "Tallowmere")
-        DetectMenuRoute();
+        DetectMenuRoute(result);
     else
-        DetectToolbarRoute();
+        DetectToolbarRoute(result);
 }
 
-void CInstallerDlg::DetectMenuRoute()
+void CInstaller::DetectMenuRoute(Detection& result)
 {
     m_strDisplayIni = m_strDataDir + "WSTN\\dvtedisp.ini";
     if (!CFile::Exists(m_strDisplayIni)) {
-        SetNote(msg::UnableToFind(m_strDisplayIni));
-        EnableItem(IDOK, false);
+        Block(result, msg::UnableToFind(m_strDisplayIni));
         return;
     }
     // Made writable now, so that the action can rewrite it later.
-    if (!CFile::MakeWritable(m_strDisplayIni)) {
-        SetNote(msg::AttributesLocked(m_strDisplayIni));
-        EnableItem(IDOK, false);
+    if (m_bClearAttributes && !CFile::MakeWritable(m_strDisplayIni)) {
+        Block(result, msg::AttributesLocked(m_strDisplayIni));
         return;
     }
 
@@ -125,31 +151,29 @@ void CInstallerDlg::DetectMenuRoute()
     // path serves nothing else.
     const char* programFiles = std::getenv("ProgramFiles");
     if (!programFiles || !*programFiles) {
-        SetNote(msg::NoProgramFiles());
-        EnableItem(IDOK, false);
+        Block(result, msg::NoProgramFiles());
         return;
     }
     const std::string browserPath = std::string(programFiles) + "\\Internet Explorer\\iexplore.exe";
     if (!CFile::Exists(browserPath)) {
-        SetNote(msg::UnableToFind(browserPath));
-        EnableItem(IDOK, false);
+        Block(result, msg::UnableToFind(browserPath));
         return;
     }
 
     if (HasCompanionsEntry()) {
-        SetNote(msg::MenuItemPresent());
-        OfferReplace();
+        result.note = msg::MenuItemPresent();
+        result.entryPresent = true;
     } else {
-        SetNote(msg::ReadyToInstall(m_strProduct));
+        result.note = msg::ReadyToInstall(m_strProduct);
     }
 }
 
-void CInstallerDlg::DetectToolbarRoute()
+void CInstaller::DetectToolbarRoute(Detection& result)
 {
     const std::string path = GetToolbarFilePath();
     if (!CFile::Exists(path)) {
         // The install action creates the document.
-        SetNote(msg::ReadyToInstall(m_strProduct));
+        result.note = msg::ReadyToInstall(m_strProduct);
         return;
     }
 
@@ -157,27 +181,24 @@ void CInstallerDlg::DetectToolbarRoute()
     try {
         switch (ReadToolbarDocument(path, ReadMode::detection, text)) {
         case ReadResult::attributesLocked:
-            SetNote(msg::AttributesLocked(path));
-            EnableItem(IDOK, false);
+            Block(result, msg::AttributesLocked(path));
             return;
         case ReadResult::notParsable:
-            SetNote(msg::UnableToParse(path));
-            EnableItem(IDOK, false);
+            Block(result, msg::UnableToParse(path));
             return;
         case ReadResult::readable:
             break;
         }
     } catch (const CFileException& e) {
         // The host application holding the document open ends here.
-        SetNote(msg::CannotAct(e.GetErrorMessage().substr(0, 1023)));
-        EnableItem(IDOK, false);
+        Block(result, msg::CannotAct(e.GetErrorMessage().substr(0, 1023)));
         return;
     }
 
     if (toolbar::FindOwnButton(text, 0).found) {
-        SetNote(msg::ToolbarButtonPresent(m_strProduct));
-        OfferReplace();
+        result.note = msg::ToolbarButtonPresent(m_strProduct);
+        result.entryPresent = true;
     } else {
-        SetNote(msg::ReadyToInstall(m_strProduct));
+        result.note = msg::ReadyToInstall(m_strProduct);
     }
 }

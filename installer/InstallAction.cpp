@@ -8,8 +8,7 @@
 #include "CodePage.h"
 #include "File.h"
 #include "HostPaths.h"
-#include "InstallerDlg.h"
-#include "MessageBox.h"
+#include "Installer.h"
 #include "Messages.h"
 #include "SystemError.h"
 
@@ -33,58 +32,78 @@ std::string InstallerFolder()
 
 }  // namespace
 
-void CInstallerDlg::OnInstall()
+ActionOutcome CInstaller::Install()
+{
+    // A file that could not even be looked at ends the action with the
+    // system's reason, like any other file error.
+    try {
+        return DoInstall();
+    } catch (const CFileException& e) {
+        return FileErrorOutcome(e);
+    }
+}
+
+ActionOutcome CInstaller::DoInstall()
 {
     const std::string folder = InstallerFolder();
     const std::string launcher = m_strSwDir + "KindHarb.exe";
     if (!CopyFileA((folder + "\\KindHarb.exe").c_str(), launcher.c_str(), FALSE)) {
-        // The host may still be running the old launcher; the dialog stays
-        // open so that the user can close it and press OK again.
-        AfxMessageBox(msg::LauncherCopyFailed(FormatSystemError(GetLastError())).c_str());
-        return;
+        // The host may still be running the old launcher; the user can close
+        // it and press OK again.
+        ActionOutcome outcome = Failed(msg::LauncherCopyFailed(FormatSystemError(GetLastError())));
+        outcome.end = ActionOutcome::End::retry;
+        return outcome;
     }
+    ActionOutcome outcome;
+    outcome.changedFiles.push_back(launcher);
 
     try {
-        DeleteLauncherSettings();
+        DeleteLauncherSettings(outcome);
     } catch (const CFileException& e) {
-        ReportFileError(e);
-        return;
+        return FileErrorOutcome(e);
     }
 
-    if (m_strProduct == "Tallowmere")
-        InstallMenuItem();
-    else
-        InstallToolbarButton(folder);
+    if (m_strProduct == "Tallowmere") {
+        AddCompanionsEntry();
+        outcome.changedFiles.push_back(m_strDisplayIni);
+        return Succeeded(msg::kMenuItemAdded, IDOK, std::move(outcome.changedFiles));
+    }
+    InstallToolbarButton(folder, outcome);
+    return outcome;
 }
 
-void CInstallerDlg::InstallMenuItem()
-{
-    AddCompanionsEntry();
-    AfxMessageBox(msg::kMenuItemAdded);
-    CDialog::OnOK();
-}
-
-void CInstallerDlg::InstallToolbarButton(const std::string& folder)
+void CInstaller::InstallToolbarButton(const std::string& folder, ActionOutcome& outcome)
 {
     const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
     if (!CFile::MakeWritable(picture)) {
-        Finish(msg::AttributesLocked(picture), IDCANCEL);
+        outcome = Failed(msg::AttributesLocked(picture), std::move(outcome.changedFiles));
         return;
     }
     if (!CopyFileA((folder + "\\Kindharbour.bmp").c_str(), picture.c_str(), FALSE)) {
-        Finish(msg::PictureCopyFailed(FormatSystemError(GetLastError())), IDCANCEL);
+        outcome = Failed(msg::PictureCopyFailed(FormatSystemError(GetLastError())),
+                         std::move(outcome.changedFiles));
         return;
     }
+    outcome.changedFiles.push_back(picture);
 
     const std::string path = GetToolbarFilePath();
-    // A failure to create the document is left to the framework's handling
-    // of command errors: it reports it, and the dialog stays open.
-    if (!CFile::Exists(path))
-        CreateToolbarDocument(path);
+    if (!CFile::Exists(path)) {
+        // A document that cannot be created is reported as the file error it
+        // is, and the user may try again.
+        try {
+            CreateToolbarDocument(path);
+        } catch (const CFileException& e) {
+            outcome = Failed(e.GetErrorMessage(), std::move(outcome.changedFiles));
+            outcome.end = ActionOutcome::End::retry;
+            outcome.stopIcon = true;
+            return;
+        }
+        outcome.changedFiles.push_back(path);
+    }
 
     try {
         toolbar::Text text;
-        if (!ReadToolbarDocumentForAction(path, text))
+        if (!ReadToolbarDocumentForAction(path, text, outcome))
             return;
 
         const toolbar::Text element = ToWide(toolbar::BuildButtonElement(m_strSwDir));
@@ -94,23 +113,25 @@ void CInstallerDlg::InstallToolbarButton(const std::string& folder)
         } else {
             std::optional<toolbar::Text> inserted = toolbar::InsertButtonElement(text, element);
             if (!inserted) {
-                Finish(msg::NoButtonsEndTag(path), IDCANCEL);
+                outcome = Failed(msg::NoButtonsEndTag(path), std::move(outcome.changedFiles));
                 return;
             }
             text = std::move(*inserted);
         }
         WriteToolbarDocument(path, text);
     } catch (const CFileException& e) {
-        ReportFileError(e);
+        outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
         return;
     }
+    outcome.changedFiles.push_back(path);
 
     // A hidden custom toolbar would hide the new button too; any other
     // number the user chose stays.
     const std::string cadrelIni = GetCadrelIniPath();
-    if (GetPrivateProfileIntA("Toolbar", "Visible", 0, cadrelIni.c_str()) == 0)
+    if (GetPrivateProfileIntA("Toolbar", "Visible", 0, cadrelIni.c_str()) == 0) {
         WritePrivateProfileStringA("Toolbar", "Visible", "1", cadrelIni.c_str());
+        outcome.changedFiles.push_back(cadrelIni);
+    }
 
-    AfxMessageBox(msg::kToolbarButtonAdded);
-    CDialog::OnOK();
+    outcome = Succeeded(msg::kToolbarButtonAdded, IDOK, std::move(outcome.changedFiles));
 }

@@ -3,27 +3,26 @@
 #include "AboutDlg.h"
 #include "App.h"
 #include "DialogHelpers.h"
-#include "File.h"
 #include "MessageBox.h"
 
 CInstallerDlg::CInstallerDlg(CDialog* pParent)
     : CDialog(IDD_INSTALLER_DIALOG, pParent),
-      m_hIcon(LoadIconA(AfxGetApp()->m_hInstance, MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_bUnicodeToolbar(false)
+      m_hIcon(LoadIconA(AfxGetApp()->m_hInstance, MAKEINTRESOURCEA(IDR_MAINFRAME)))
 {
 }
 
 BOOL CInstallerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_bUnicodeToolbar = false;
     AppendAboutMenuItem(*this, IDS_ABOUTBOX, IDM_ABOUTBOX);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     // The template shows Remove so that it can be laid out; only an
     // existing Kindharbour entry brings it back.
     ShowItem(IDC_REMOVE, false);
-    DetectHost();
+    // Opening the dialog already makes the host files writable that an
+    // action would rewrite.
+    ShowDetection(m_installer.DetectHost(true));
     return TRUE;  // the focus goes to the first enabled tab stop
 }
 
@@ -47,38 +46,32 @@ void CInstallerDlg::OnPaint()
 
 HCURSOR CInstallerDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-// For the situations in which neither the product nor its version can be
-// shown.
-void CInstallerDlg::DisableActions()
+void CInstallerDlg::ShowDetection(const Detection& detection)
 {
-    ShowItem(IDC_SYSINFO, false);
-    EnableItem(IDOK, false);
+    SetDlgItemText(IDC_NOTE, detection.note.c_str());
+    if (!detection.systemInformation.empty())
+        SetDlgItemText(IDC_SYSINFO, detection.systemInformation.c_str());
+    if (!detection.showSystemInformation)
+        ShowItem(IDC_SYSINFO, false);
+    if (!detection.canInstall) {
+        EnableItem(IDOK, false);
+    } else if (detection.entryPresent) {
+        // The Kindharbour entry is there already: OK replaces it, Remove
+        // takes it out.
+        SetDlgItemText(IDOK, "Re&place");
+        ShowItem(IDC_REMOVE, true);
+    }
 }
 
-// The Kindharbour entry is there already: OK replaces it, Remove takes it out.
-void CInstallerDlg::OfferReplace()
-{
-    SetDlgItemText(IDOK, "Re&place");
-    ShowItem(IDC_REMOVE, true);
-}
+void CInstallerDlg::OnInstall() { ShowOutcome(m_installer.Install()); }
 
-// Every action ends with one message box and then the dialog.
-void CInstallerDlg::Finish(const std::string& text, int nResult)
-{
-    AfxMessageBox(text.c_str());
-    EndDialog(nResult);
-}
+void CInstallerDlg::OnRemove() { ShowOutcome(m_installer.Remove()); }
 
-void CInstallerDlg::ReportFileError(const CFileException& e)
+// Every action ends with one message box and then the dialog, except a
+// failure the user can put right: then the dialog stays for another try.
+void CInstallerDlg::ShowOutcome(const ActionOutcome& outcome)
 {
-    Finish(e.GetErrorMessage().substr(0, 1023), IDCANCEL);
-}
-
-// Without its settings file the launcher falls back to the built-in
-// donation page and writes a fresh file on its first "Yes".
-void CInstallerDlg::DeleteLauncherSettings()
-{
-    const std::string settings = m_strSwDir + "KindHarb.ini";
-    if (CFile::Exists(settings))
-        CFile::Remove(settings);
+    AfxMessageBox(outcome.text.c_str(), outcome.stopIcon ? MB_OK | MB_ICONSTOP : MB_OK);
+    if (outcome.end != ActionOutcome::End::retry)
+        EndDialog(outcome.dialogResult);
 }

@@ -1,46 +1,60 @@
 // "Re&move": delete the launcher and its settings, and take the Companions
 // menu item or every Kindharbour toolbar button out again.  The button
-// picture stays.  Every outcome is one message box, then the dialog ends.
+// picture stays.
 #include "File.h"
-#include "InstallerDlg.h"
+#include "Installer.h"
 #include "Messages.h"
 
-void CInstallerDlg::OnRemove()
+ActionOutcome CInstaller::Remove()
 {
+    // A file that could not even be looked at ends the action with the
+    // system's reason, like any other file error.
+    try {
+        return DoRemove();
+    } catch (const CFileException& e) {
+        return FileErrorOutcome(e);
+    }
+}
+
+ActionOutcome CInstaller::DoRemove()
+{
+    ActionOutcome outcome;
     try {
         // A missing launcher is reported too: it means the add-on is not
         // where the host's entry says it is.
-        CFile::Remove(m_strSwDir + "KindHarb.exe");
-        DeleteLauncherSettings();
+        const std::string launcher = m_strSwDir + "KindHarb.exe";
+        CFile::Remove(launcher);
+        outcome.changedFiles.push_back(launcher);
+        DeleteLauncherSettings(outcome);
     } catch (const CFileException& e) {
-        ReportFileError(e);
-        return;
+        return FileErrorOutcome(e, std::move(outcome.changedFiles));
     }
 
     if (m_strProduct == "Tallowmere") {
         RemoveCompanionsEntry();
-        Finish(msg::kMenuItemRemoved, IDCANCEL);
-    } else {
-        RemoveToolbarButton();
+        outcome.changedFiles.push_back(m_strDisplayIni);
+        return Succeeded(msg::kMenuItemRemoved, IDCANCEL, std::move(outcome.changedFiles));
     }
+    RemoveToolbarButton(outcome);
+    return outcome;
 }
 
-void CInstallerDlg::RemoveToolbarButton()
+void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
 {
     const std::string path = GetToolbarFilePath();
     if (!CFile::Exists(path)) {
-        Finish(msg::UnableToLocate(path), IDCANCEL);
+        outcome = Failed(msg::UnableToLocate(path), std::move(outcome.changedFiles));
         return;
     }
 
     try {
         toolbar::Text text;
-        if (!ReadToolbarDocumentForAction(path, text))
+        if (!ReadToolbarDocumentForAction(path, text, outcome))
             return;
 
         const toolbar::CutResult cut = toolbar::CutOwnButtons(text);
         if (!cut.cut) {
-            Finish(msg::OwnButtonNotFound(path), IDCANCEL);
+            outcome = Failed(msg::OwnButtonNotFound(path), std::move(outcome.changedFiles));
             return;
         }
         // A scan stops early at a "</Button>" before the next "<Button>",
@@ -51,12 +65,15 @@ void CInstallerDlg::RemoveToolbarButton()
         } else {
             // Only Kindharbour buttons were there: the custom toolbar goes
             // away with its document.
-            WritePrivateProfileStringA("Toolbar", "Visible", "0", GetCadrelIniPath().c_str());
+            const std::string cadrelIni = GetCadrelIniPath();
+            WritePrivateProfileStringA("Toolbar", "Visible", "0", cadrelIni.c_str());
+            outcome.changedFiles.push_back(cadrelIni);
             CFile::Remove(path);
         }
+        outcome.changedFiles.push_back(path);
     } catch (const CFileException& e) {
-        ReportFileError(e);
+        outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
         return;
     }
-    Finish(msg::kToolbarButtonRemoved, IDCANCEL);
+    outcome = Succeeded(msg::kToolbarButtonRemoved, IDCANCEL, std::move(outcome.changedFiles));
 }

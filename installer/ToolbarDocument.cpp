@@ -3,17 +3,17 @@
 #include "CodePage.h"
 #include "File.h"
 #include "FileRewrite.h"
-#include "InstallerDlg.h"
+#include "Installer.h"
 #include "Messages.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
 
 // The caller has made sure the file exists.  A file error while opening or
 // reading is thrown as CFileException.
-CInstallerDlg::ReadResult CInstallerDlg::ReadToolbarDocument(const std::string& path, ReadMode mode,
-                                                             toolbar::Text& text)
+CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, ReadMode mode,
+                                                       toolbar::Text& text)
 {
-    if (!CFile::MakeWritable(path))
+    if (m_bClearAttributes && !CFile::MakeWritable(path))
         return ReadResult::attributesLocked;
 
     // The whole document is read, however long: a document cut on reading
@@ -46,14 +46,15 @@ CInstallerDlg::ReadResult CInstallerDlg::ReadToolbarDocument(const std::string& 
 
 // The reading of the install and remove actions: a document that cannot be
 // read ends the action with its message.
-bool CInstallerDlg::ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text)
+bool CInstaller::ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text,
+                                              ActionOutcome& outcome)
 {
     switch (ReadToolbarDocument(path, ReadMode::action, text)) {
     case ReadResult::attributesLocked:
-        Finish(msg::AttributesLocked(path), IDCANCEL);
+        outcome = Failed(msg::AttributesLocked(path), std::move(outcome.changedFiles));
         return false;
     case ReadResult::notParsable:
-        Finish(msg::UnableToParse(path), IDCANCEL);
+        outcome = Failed(msg::UnableToParse(path), std::move(outcome.changedFiles));
         return false;
     case ReadResult::readable:
         break;
@@ -61,14 +62,14 @@ bool CInstallerDlg::ReadToolbarDocumentForAction(const std::string& path, toolba
     return true;
 }
 
-void CInstallerDlg::CreateToolbarDocument(const std::string& path)
+void CInstaller::CreateToolbarDocument(const std::string& path)
 {
     CStdioFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
     file.WriteText(toolbar::kNewDocumentText);
     file.Close();
 }
 
-void CInstallerDlg::WriteToolbarDocument(const std::string& path, const toolbar::Text& text)
+void CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Text& text)
 {
     RewriteFile(path, m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text)
                                         : TextToDisk(ToNarrow(text)));

@@ -1,0 +1,95 @@
+// What the installer decides, without any window: the detection of the host
+// product and the install, replace and remove actions.  The main dialog and
+// the command line are two ways of showing the results; neither decides
+// anything itself.
+//
+// DetectHost fills the members below; the actions take them as they stand
+// and never detect again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FileException.h"
+#include "ToolbarText.h"
+
+// What the detection found, as the main dialog shows it.
+struct Detection {
+    std::string note;               // the note text
+    std::string systemInformation;  // the product and version line; empty: not read
+    bool showSystemInformation = true;
+    bool canInstall = true;         // OK (or Replace) may run
+    bool entryPresent = false;      // the Kindharbour button or menu item is there
+    bool hostFound = false;         // a host product that takes the add-on was found
+};
+
+// How an action ended.
+struct ActionOutcome {
+    enum class End {
+        succeeded,  // the add-on is in place, or taken out
+        failed,     // nothing more can be done in this run
+        retry,      // the user may put the cause right and press OK again
+    };
+    End end = End::failed;
+    std::string text;          // the one message the action shows
+    bool stopIcon = false;     // a file error the action did not expect
+    int dialogResult = 2;      // IDCANCEL, or IDOK for a finished install
+    std::vector<std::string> changedFiles;  // created, rewritten or deleted
+};
+
+class CInstaller {
+public:
+    // `clearAttributes`: make the files an action would rewrite writable
+    // already, as the dialog does when it opens.  A look that must change
+    // nothing passes false.
+    Detection DetectHost(bool clearAttributes);
+
+    ActionOutcome Install();
+    ActionOutcome Remove();
+
+private:
+    // Detection (Detection.cpp).
+    void DetectProduct(Detection& result);
+    void DetectMenuRoute(Detection& result);
+    void DetectToolbarRoute(Detection& result);
+
+    // Where the user's toolbar files are (ToolbarFileLocation.cpp).
+    std::string GetCadrelIniPath() const;
+    std::string GetToolbarFilePath() const;
+
+    // The toolbar document as a file (ToolbarDocument.cpp).
+    enum class ReadMode { detection, action };
+    enum class ReadResult { readable, attributesLocked, notParsable };
+    ReadResult ReadToolbarDocument(const std::string& path, ReadMode mode, toolbar::Text& text);
+    bool ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text,
+                                      ActionOutcome& outcome);
+    void CreateToolbarDocument(const std::string& path);
+    void WriteToolbarDocument(const std::string& path, const toolbar::Text& text);
+
+    // The Companions menu entry (CompanionsEntry.cpp).
+    bool HasCompanionsEntry() const;
+    void AddCompanionsEntry();
+    void RemoveCompanionsEntry();
+
+    // The actions (InstallAction.cpp, RemoveAction.cpp).
+    ActionOutcome DoInstall();
+    ActionOutcome DoRemove();
+    void InstallToolbarButton(const std::string& folder, ActionOutcome& outcome);
+    void RemoveToolbarButton(ActionOutcome& outcome);
+    void DeleteLauncherSettings(ActionOutcome& outcome);
+
+    bool m_bClearAttributes = true;
+    std::string m_strProduct;     // "Tessaly Desktop", "Cadrelle", "Tallowmere", "TDTallowmereOnly" or empty
+    std::string m_strSwDir;       // WIN.INI Tallowmere SWDIR, ends with a backslash
+    std::string m_strDataDir;     // WIN.INI Tallowmere DATADIR, ends with a backslash
+    std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
+    bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
+};
+
+// The endings the actions share (ActionOutcome.cpp).  `changed` lists the
+// files the action had changed before it ended.
+ActionOutcome Succeeded(std::string text, int dialogResult, std::vector<std::string> changed = {});
+ActionOutcome Failed(std::string text, std::vector<std::string> changed = {});
+// A file error the action expected: the framework's description, cut as a
+// message box text is.
+ActionOutcome FileErrorOutcome(const CFileException& e, std::vector<std::string> changed = {});
