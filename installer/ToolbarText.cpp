@@ -40,6 +40,18 @@ bool IsOwnBlock(std::u16string_view block) {
            block.find(kOwnWord, toolTip) != std::u16string_view::npos;
 }
 
+// "<Button" opens a button whatever follows it, except the 's' of
+// "<Buttons"; a bare "<Button" at the very end counts too.
+size_t FindButtonStartTag(std::u16string_view text, size_t from) {
+    constexpr std::u16string_view kTagStart = u"<Button";
+    for (size_t pos = text.find(kTagStart, from); pos != std::u16string_view::npos;
+         pos = text.find(kTagStart, pos + 1)) {
+        const size_t next = pos + kTagStart.size();
+        if (next >= text.size() || text[next] != u's') return pos;
+    }
+    return std::u16string_view::npos;
+}
+
 }  // namespace
 
 const char kNewDocumentText[] =
@@ -58,6 +70,13 @@ ButtonScan FindOwnButton(const Text& text, size_t start) {
         const size_t open = text.find(kButtonStart, pos);
         const size_t close = text.find(kButtonEnd, pos);
         if (open == Text::npos || close == Text::npos || close < open) return scan;
+        // Another button starting before this end tag means that this
+        // "<Button>" is not closed where the scan would take it to be (an
+        // end tag written "</Button >", a start tag inside a comment): the
+        // block would swallow the next button, which may be someone
+        // else's.  The scan ends here, as at a start tag with attributes.
+        const std::u16string_view inside = std::u16string_view(text).substr(0, close);
+        if (FindButtonStartTag(inside, open + kButtonStart.size()) != inside.npos) return scan;
 
         const size_t begin = BackOverTabs(text, open);
         const size_t end = ForwardOverLineFeeds(text, close + kButtonEnd.size());
@@ -115,17 +134,9 @@ CutResult CutOwnButtons(const Text& text) {
     }
 }
 
-// "<Button" followed by anything but 's' opens a button, whatever its
-// attributes; a bare "<Button" at the very end still counts, so that a
-// doubtful document is kept rather than deleted.
+// A doubtful document is kept rather than deleted: any start tag counts.
 bool HasAnyButtonTag(const Text& text) {
-    constexpr std::u16string_view kTagStart = u"<Button";
-    for (size_t pos = text.find(kTagStart); pos != Text::npos;
-         pos = text.find(kTagStart, pos + 1)) {
-        const size_t next = pos + kTagStart.size();
-        if (next >= text.size() || text[next] != u's') return true;
-    }
-    return false;
+    return FindButtonStartTag(text, 0) != std::u16string_view::npos;
 }
 
 bool HasButtonsStartTag(const Text& text) {

@@ -35,7 +35,11 @@ struct ButtonScan {
 // Kindharbour block: one whose text from its first "<ToolTip>" on contains
 // "Kindharbour".  A block runs from "<Button>" (widened back over tabs) to
 // the end of "</Button>" (widened forward over line feeds).  The scan ends
-// when either tag is missing or "</Button>" does not come after "<Button>".
+// when either tag is missing, when "</Button>" does not come after
+// "<Button>", or when another button start tag ("<Button" in any form, not
+// "<Buttons") stands between them: two buttons are never taken as one
+// block, so a button of someone else's is never cut or replaced together
+// with ours.
 ButtonScan FindOwnButton(const Text& text, size_t start);
 
 // The eight narrow lines of the Kindharbour button element, built from the

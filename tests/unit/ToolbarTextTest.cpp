@@ -180,6 +180,61 @@ TEST(FindOwnButton, ABlockOpenedWithAttributesHidesEveryButtonAfterIt) {
     }
 }
 
+// ---- Two buttons are never one block --------------------------------------
+// Documents in which the "</Button>" after a "<Button>" belongs to a later
+// button: the scan stops at the later button's start tag, so that nobody's
+// button is cut or replaced together with ours.  Fixtures from fuzzing.
+
+struct ScanStopCase {
+    const char* name;
+    Text text;
+    bool passedOther;  // of the first scan, which finds nothing
+    Text afterCut;
+    bool cut;
+};
+
+TEST(FindOwnButton, StopsAtAButtonStartTagBeforeTheEndTag) {
+    // A button whose end tag has a blank in it: "</Button >" is no end tag
+    // to the scan, so the next "</Button>" is ours.
+    const Text blankInEndTag =
+        u"\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Mail]]></ToolTip>\n\t\t</Button >\n";
+    const Text commentedStart = u"\t\t<!-- <Button> -->\n";
+    const Text unclosedEmpty = u"\t\t<Button>\n\t\t<Button/>\n";
+    const Text unclosedThenTaggedOwn =
+        u"\t\t<Button>\n\t\t<Button id=\"k\">\n\t\t\t<ToolTip>Kindharbour</ToolTip>\n\t\t</Button>\n";
+    const std::vector<ScanStopCase> cases = {
+        {"end tag with a blank, then ours", Document(blankInEndTag + kOwn), false,
+         Document(blankInEndTag + kOwn), false},
+        {"commented start tag, then ours", Document(commentedStart + kOwn), false,
+         Document(commentedStart + kOwn), false},
+        {"another button, commented start tag, ours", Document(kOther + commentedStart + kOwn), true,
+         Document(kOther + commentedStart + kOwn), false},
+        {"start tag with attributes inside the block", Document(unclosedThenTaggedOwn), false,
+         Document(unclosedThenTaggedOwn), false},
+        {"empty-element button inside the block", Document(unclosedEmpty + kOwn), false,
+         Document(unclosedEmpty + kOwn), false},
+    };
+    for (const ScanStopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ButtonScan scan = toolbar::FindOwnButton(c.text, 0);
+        EXPECT_FALSE(scan.found);
+        EXPECT_EQ(scan.passedOther, c.passedOther);
+        const CutResult result = toolbar::CutOwnButtons(c.text);
+        EXPECT_EQ(result.text, c.afterCut);
+        EXPECT_EQ(result.cut, c.cut);
+    }
+}
+
+TEST(CutOwnButtons, CutsOurButtonBeforeTheStopAndKeepsTheRest) {
+    const Text blankInEndTag =
+        u"\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Mail]]></ToolTip>\n\t\t</Button >\n";
+    const CutResult result = toolbar::CutOwnButtons(Document(kOwn + blankInEndTag + kOwn));
+    EXPECT_TRUE(result.cut);
+    EXPECT_FALSE(result.passedOther);
+    EXPECT_EQ(result.text, Document(blankInEndTag + kOwn));
+    EXPECT_TRUE(toolbar::HasAnyButtonTag(result.text)) << "the document must be kept";
+}
+
 // ---- Block bounds: tabs before, line feeds after ------------------------
 
 struct BoundsCase {
