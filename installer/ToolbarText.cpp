@@ -32,13 +32,6 @@ size_t ForwardOverLineFeeds(const Text& text, size_t pos) {
     return pos;
 }
 
-// Only the tool tip identifies the button: the word may also appear in the
-// paths of someone else's button, before its tool tip.
-bool IsOwnBlock(std::u16string_view block) {
-    const size_t toolTip = block.find(kToolTipStart);
-    return toolTip != std::u16string_view::npos &&
-           block.find(kOwnWord, toolTip) != std::u16string_view::npos;
-}
 
 // "<Button" opens a button whatever follows it, except the 's' of
 // "<Buttons"; a bare "<Button" at the very end counts too.
@@ -53,6 +46,14 @@ size_t FindButtonStartTag(std::u16string_view text, size_t from) {
 }
 
 }  // namespace
+
+// Only the tool tip identifies the button: the word may also appear in the
+// paths of someone else's button, before its tool tip.
+bool IsOwnButton(std::u16string_view block) {
+    const size_t toolTip = block.find(kToolTipStart);
+    return toolTip != std::u16string_view::npos &&
+           block.find(kOwnWord, toolTip) != std::u16string_view::npos;
+}
 
 const char kNewDocumentText[] =
     "<CadrelleToolbar>\n"
@@ -80,7 +81,7 @@ ButtonScan FindOwnButton(const Text& text, size_t start) {
 
         const size_t begin = BackOverTabs(text, open);
         const size_t end = ForwardOverLineFeeds(text, close + kButtonEnd.size());
-        if (IsOwnBlock(std::u16string_view(text).substr(begin, end - begin))) {
+        if (IsOwnButton(std::u16string_view(text).substr(begin, end - begin))) {
             scan.found = true;
             scan.begin = begin;
             scan.end = end;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace toolbar {
 
@@ -22,6 +23,11 @@ using Text = std::u16string;
 // declaration, LF line ends (CR LF on disk), no line end after the root's
 // closing tag.
 extern const char kNewDocumentText[];
+
+// Whether the text of one button (a block of the scan, or a Button element
+// as the XML parser serialises it) is the Kindharbour button: from its first
+// "<ToolTip>" on it contains "Kindharbour".
+bool IsOwnButton(std::u16string_view button);
 
 // Result of one button scan.
 struct ButtonScan {

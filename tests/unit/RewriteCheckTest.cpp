@@ -1,0 +1,133 @@
+#include "RewriteCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WellFormedXml.h"
+
+using toolbar::Text;
+
+namespace {
+
+Text Widen(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+
+Text Document(const Text& buttons)
+{
+    return u"<CadrelleToolbar>\n\t<Buttons>\n" + buttons + u"\t</Buttons>\n</CadrelleToolbar>";
+}
+
+Text Button(const Text& action, const Text& toolTip)
+{
+    return u"\t\t<Button>\n"
+           u"\t\t\t<Action><![CDATA[" + action + u"]]></Action>\n"
+           u"\t\t\t<ToolTip><![CDATA[" + toolTip + u"]]></ToolTip>\n"
+           u"\t\t</Button>\n";
+}
+
+const Text kOwn = Widen(toolbar::BuildButtonElement("C:\\Tessaly\\SW\\"));
+const Text kMail = Button(u"C:\\Apps\\mail.exe", u"Mail");
+const Text kFares = Button(u"C:\\Apps\\fares.exe", u"Fares");
+
+bool Check(const Text& before, const Text& after)
+{
+    return toolbar::KeepsOtherButtons(before, after, ParseWellFormedButtons);
+}
+
+Text Inserted(const Text& text) { return toolbar::InsertButtonElement(text, kOwn).value(); }
+Text Cut(const Text& text) { return toolbar::CutOwnButtons(text).text; }
+
+}  // namespace
+
+// The stand-in must tell well-formed from broken documents, or the cases
+// below would prove nothing.
+TEST(WellFormedXml, TellsWellFormedDocumentsFromBrokenOnes)
+{
+    const struct {
+        Text text;
+        bool wellFormed;
+    } cases[] = {
+        {Document(kMail + kOwn), true},
+        {u"<?xml version=\"1.0\"?>\n<!-- x -->\n<a b='1' c=\"&amp;&#65;&#x42;\"><b/><![CDATA[<]]></a>\n", true},
+        {u"<a><!-- </a> --></a>", true},
+        {u"<a></b>", false},
+        {u"<a>", false},
+        {u"<a></a><b></b>", false},
+        {u"<a>&nbsp;</a>", false},
+        {u"<a><!-- -- --></a>", false},
+        {u"<a><![CDATA[x]]>]]></a>", false},
+        {u"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", false},
+        {u"<a b=\"<\"/>", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        EXPECT_EQ(ParseWellFormedButtons(c.text).has_value(), c.wellFormed);
+    }
+    EXPECT_EQ(ParseWellFormedButtons(Document(kMail + u"\t\t<Button/>\n" + kFares)),
+              (toolbar::ButtonList{kMail.substr(2, kMail.size() - 3), u"<Button/>",
+                                   kFares.substr(2, kFares.size() - 3)}));
+}
+
+TEST(OtherButtons, LeavesOutEveryKindharbourButton)
+{
+    const toolbar::ButtonList buttons = {kOwn, kMail, Button(u"x", u"Kindharbour Donate"), kFares,
+                                         Button(u"C:\\Kindharbour\\kh.exe", u"kindharbour")};
+    EXPECT_EQ(toolbar::OtherButtons(buttons),
+              (toolbar::ButtonList{kMail, kFares, Button(u"C:\\Kindharbour\\kh.exe", u"kindharbour")}));
+}
+
+struct RewriteCase {
+    const char* name;
+    Text before;
+    Text after;
+    bool safe;
+};
+
+TEST(KeepsOtherButtons, LetsOnlyRewritesThroughThatKeepTheDocumentAndOtherButtons)
+{
+    // A tag inside a CDATA section or a comment, where the text operations
+    // take it for the real one.  Fixtures from fuzzing.
+    const Text cdataEndTag = Document(Button(u"</Buttons>", u"Odd") + kMail);
+    const Text commentInOwn =
+        Document(kMail + u"\t\t<Button>\n\t\t\t<ToolTip>Kindharbour</ToolTip><!-- </Button> -->\n\t\t</Button>\n");
+    const Text commentedStartBeforeOwn = Document(kMail + u"\t\t<!-- <Button> -->\n" + kOwn);
+
+    const std::vector<RewriteCase> cases = {
+        {"install", Document(kMail + kFares), Inserted(Document(kMail + kFares)), true},
+        {"remove", Document(kMail + kOwn + kFares), Cut(Document(kMail + kOwn + kFares)), true},
+        {"remove two of ours", Document(kOwn + kMail + kOwn), Document(kMail), true},
+        {"replace", Document(kMail + Button(u"D:\\Old\\KindHarb.exe", u"Kindharbour") + kFares),
+         Document(kMail + kOwn + kFares), true},
+        {"insertion into a CDATA section", cdataEndTag, Inserted(cdataEndTag), false},
+        {"cut up to an end tag in a comment", commentInOwn, Cut(commentInOwn), false},
+        // What the scan did before it stopped at a second start tag.
+        {"cut from a start tag in a comment", commentedStartBeforeOwn,
+         Document(kMail + u"\t\t<!-- "), false},
+        {"another button changed", Document(kMail + kFares),
+         Document(kMail + Button(u"C:\\Apps\\fares2.exe", u"Fares")), false},
+        {"another button gone", Document(kMail + kOwn + kFares), Document(kMail), false},
+        {"other buttons in another order", Document(kMail + kFares), Document(kFares + kMail),
+         false},
+        {"a document that did not parse has nothing to protect", u"<a><b></a>", u"garbage", true},
+        {"a DTD is refused like a broken document", u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+         u"<", true},
+        {"well-formed before, broken after", Document(kMail), Document(kMail) + u"<", false},
+    };
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.before, c.after), c.safe);
+    }
+}
+
+TEST(KeepsOtherButtons, ParsesTheNewTextOnlyWhenTheOldOneParsed)
+{
+    std::vector<Text> parsed;
+    const toolbar::ButtonParser recording = [&](const Text& text) {
+        parsed.push_back(text);
+        return ParseWellFormedButtons(text);
+    };
+    EXPECT_TRUE(toolbar::KeepsOtherButtons(u"<broken", u"<a/>", recording));
+    EXPECT_EQ(parsed, std::vector<Text>{u"<broken"});
+}
