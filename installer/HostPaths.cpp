@@ -17,6 +17,16 @@ std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir)
     return std::string(swDir) + "CAToolbar.xml";
 }
 
+bool IsFullPath(std::string_view path)
+{
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 3 && path[1] == ':' && isSeparator(path[2])) {
+        const char drive = path[0];
+        return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    }
+    return path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
+}
+
 std::string FolderOfModulePath(std::string_view path,
                                const std::function<bool(unsigned char)>& isLeadByte)
 {

@@ -15,6 +15,10 @@ std::string CadrelIniPath(std::string_view dataDir, std::string_view userName);
 // default document in the software folder.
 std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir);
 
+// Whether a path names its drive or share: "X:\...", "X:/..." or "\\server\...".
+// "X:name", "\\name" and plain names depend on a current folder.
+bool IsFullPath(std::string_view path);
+
 // The folder of a module path: everything before its last backslash.
 // `isLeadByte` tells the lead bytes of the code page's double-byte
 // characters, whose second byte may look like a backslash.  No backslash,

@@ -47,15 +47,22 @@ ActionOutcome CInstaller::DoInstall()
 {
     const std::string folder = InstallerFolder();
     const std::string launcher = m_strSwDir + "KindHarb.exe";
+    // CopyFile carries the source's read-only attribute over (a package on
+    // a CD or a read-only share): a read-only launcher left by an earlier
+    // run could never be replaced, and the copy made now never removed.
+    CFile::MakeWritable(launcher);
     if (!CopyFileA((folder + "\\KindHarb.exe").c_str(), launcher.c_str(), FALSE)) {
+        const DWORD error = GetLastError();
         // The host may still be running the old launcher; the user can close
         // it and press OK again.
-        ActionOutcome outcome = Failed(msg::LauncherCopyFailed(FormatSystemError(GetLastError())));
+        ActionOutcome outcome = Failed(msg::LauncherCopyFailed(FormatSystemError(error)));
         outcome.end = ActionOutcome::End::retry;
         return outcome;
     }
     ActionOutcome outcome;
     outcome.changedFiles.push_back(launcher);
+    if (!CFile::MakeWritable(launcher))
+        return Failed(msg::AttributesLocked(launcher), std::move(outcome.changedFiles));
 
     try {
         DeleteLauncherSettings(outcome);
@@ -80,8 +87,8 @@ void CInstaller::InstallToolbarButton(const std::string& folder, ActionOutcome& 
         return;
     }
     if (!CopyFileA((folder + "\\Kindharbour.bmp").c_str(), picture.c_str(), FALSE)) {
-        outcome = Failed(msg::PictureCopyFailed(FormatSystemError(GetLastError())),
-                         std::move(outcome.changedFiles));
+        const DWORD error = GetLastError();
+        outcome = Failed(msg::PictureCopyFailed(FormatSystemError(error)), std::move(outcome.changedFiles));
         return;
     }
     outcome.changedFiles.push_back(picture);

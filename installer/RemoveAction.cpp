@@ -23,6 +23,10 @@ ActionOutcome CInstaller::DoRemove()
         // A missing launcher is reported too: it means the add-on is not
         // where the host's entry says it is.
         const std::string launcher = m_strSwDir + "KindHarb.exe";
+        // A read-only launcher (copied so from a read-only package) would
+        // refuse deletion.
+        if (!CFile::MakeWritable(launcher))
+            return Failed(msg::AttributesLocked(launcher));
         CFile::Remove(launcher);
         outcome.changedFiles.push_back(launcher);
         DeleteLauncherSettings(outcome);

@@ -24,13 +24,21 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         narrow = mode == ReadMode::action ? file.ReadText() : file.ReadAll();
         file.Close();
     }
-    narrow.resize(std::min(narrow.size(), narrow.find('\0')));
+    const size_t nul = narrow.find('\0');
+    const bool holdsNul = nul != std::string::npos;
+    narrow.resize(std::min(narrow.size(), nul));
 
     // Narrow text that shows the buttons' start tag is the narrow form;
     // anything else is taken for UTF-16 and left to the XML parser.
     text = ToWide(narrow);
     m_bUnicodeToolbar = !toolbar::HasButtonsStartTag(text);
-    if (m_bUnicodeToolbar) {
+    if (!m_bUnicodeToolbar) {
+        // A narrow document is written back from its working text: one that
+        // would not come back whole (a NUL byte would cut it, bytes that are
+        // no character of the code page would change) is never rewritten.
+        if (holdsNul || ToNarrow(text) != narrow)
+            return ReadResult::notParsable;
+    } else {
         std::optional<toolbar::Text> xml = ReadXmlDocumentText(path);
         if (!xml)
             return ReadResult::notParsable;

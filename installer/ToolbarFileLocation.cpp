@@ -1,5 +1,8 @@
 // Where the Cadrelle toolbar application keeps the user's settings and
 // custom toolbar.  Read afresh at every call: nothing is cached.
+#include <vector>
+
+#include "FileException.h"
 #include "HostPaths.h"
 #include "Installer.h"
 
@@ -10,9 +13,23 @@ std::string CInstaller::GetCadrelIniPath() const
     return CadrelIniPath(m_strDataDir, userName);
 }
 
+// The Path value is read whole: a path cut at the buffer's end would name
+// another file, and the install would create a new document there.  Only a
+// full path is taken; a relative one would be resolved against whatever
+// folder the installer was started from, which the host never looks at.
 std::string CInstaller::GetToolbarFilePath() const
 {
-    char path[256];
-    GetPrivateProfileStringA("Toolbar", "Path", "", path, sizeof path, GetCadrelIniPath().c_str());
-    return ToolbarFilePath(path, m_strSwDir);
+    const std::string cadrelIni = GetCadrelIniPath();
+    std::vector<char> value(256);
+    for (;;) {
+        const DWORD n = GetPrivateProfileStringA("Toolbar", "Path", "", value.data(),
+                                                 static_cast<DWORD>(value.size()), cadrelIni.c_str());
+        if (n + 1 < value.size())
+            break;
+        value.resize(value.size() * 2);
+    }
+    const std::string path = ToolbarFilePath(value.data(), m_strSwDir);
+    if (value[0] != '\0' && !IsFullPath(path))
+        throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
+    return path;
 }

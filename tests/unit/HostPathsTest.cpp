@@ -40,3 +40,22 @@ TEST(FolderOfModulePath, CutsAtTheLastBackslashThatStartsACharacter)
             EXPECT_EQ(FolderOfModulePath(c.path, noLeadBytes), c.folder) << c.path;
     }
 }
+
+TEST(IsFullPath, OnlyPathsThatNameTheirDriveOrShare)
+{
+    struct Case { const char* path; bool full; };
+    const Case cases[] = {
+        {"C:\\Tessaly\\Data\\CAToolbar.xml", true},
+        {"e:/bars/mine.xml", true},
+        {"\\\\server\\share\\CAToolbar.xml", true},
+        {"CAToolbar.xml", false},
+        {"Bars\\CAToolbar.xml", false},
+        {"C:CAToolbar.xml", false},   // the drive's current folder
+        {"\\Bars\\CAToolbar.xml", false},  // the current drive
+        {"\\\\\\x.xml", false},
+        {"1:\\x.xml", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
