@@ -4,12 +4,17 @@
 # lives for the whole run, so that the Windows programs the command starts
 # share one server, one registry and one virtual desktop.
 #
-#   wine-session.sh PREFIX_DIR -- COMMAND [ARGS...]
+#   wine-session.sh [--wine32 FOLDER] PREFIX_DIR -- COMMAND [ARGS...]
 #
 # For example, from a build folder configured with
 # -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64:
 #
 #   tests/wine/wine-session.sh build/wineprefix -- ctest --test-dir build
+#
+# With --wine32 FOLDER (made by scripts/prepare-wine32.sh), the session is
+# 32-bit: Wine's 32-bit loader from FOLDER/sysroot, emulated by qemu-i386,
+# served by the 64-bit wineserver, in a 32-bit prefix (WINEARCH=win32 from
+# the first start on).  COMMAND finds the loader in $WINELOADER.
 #
 # With KH_WINE_DISPLAY=existing, the windows open on the caller's $DISPLAY
 # instead of a private Xvfb.
@@ -35,8 +40,20 @@ command_pid=
 work=
 
 usage() {
-  echo "usage: $0 PREFIX_DIR -- COMMAND [ARGS...]" >&2
+  echo "usage: $0 [--wine32 FOLDER] PREFIX_DIR -- COMMAND [ARGS...]" >&2
   exit 2
+}
+
+# The 32-bit loader runs emulated: qemu-i386 (binfmt_misc) takes its
+# libraries from the sysroot.  The 64-bit server serves 32-bit processes and
+# runs at native speed.
+use_wine32() {
+  local sysroot
+  sysroot=$(cd "$1" && pwd -P)/sysroot
+  [ -d "$sysroot" ] || { echo "$0: no 32-bit Wine in $1 (scripts/prepare-wine32.sh)" >&2; exit 2; }
+  WINE64=$sysroot/usr/lib/wine/wine
+  WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
+  export QEMU_LD_PREFIX=$sysroot WINEARCH=win32
 }
 
 find_wine() {
@@ -125,14 +142,19 @@ start_server() {
   server_started=1
 }
 
-# Settings every test run relies on, made once per prefix.  Called in a
-# condition, where "set -e" does not act: every step checks for itself.
+# Settings every test run relies on, made once per prefix, before the
+# session's persistent server starts.  Called in a condition, where "set -e"
+# does not act: every step checks for itself.
 prepare_prefix() {
   echo "wine-session: preparing Wine prefix $WINEPREFIX"
   # winemenubuilder would write menu entries and file associations into the
   # Linux user's home folder while the prefix is created.
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" \
     "$WINE64" wineboot.exe -i || return
+  # wineboot returns while the programs it started still set up the prefix;
+  # reg.exe started beside them has failed ("ShellExecuteEx failed:
+  # Internal error").  The server ends once they all have.
+  timeout 300 "$WINESERVER" -w || return
   local reg=("$WINE64" reg.exe add)
   "${reg[@]}" 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f || return
   # A virtual desktop: without a window manager Wine otherwise waits 2-4 s
@@ -142,10 +164,38 @@ prepare_prefix() {
   # A program under test that crashes ends at once instead of waiting in
   # Wine's crash dialog until a test times out.
   "${reg[@]}" 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || return
+  # The registry is on disk once the server has gone.
+  timeout 300 "$WINESERVER" -w || return
   touch "$WINEPREFIX/$STAMP_NAME"
 }
 
+# What Wine keeps in a prefix folder, removed for a second attempt (the
+# folder itself may hold other things of the caller's).
+clear_prefix() {
+  "$WINESERVER" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"/{drive_c,dosdevices,system.reg,user.reg,userdef.reg,.update-timestamp,wineserver}
+}
+
+# A preparation that failed by chance is tried once more from a clean folder.
+prepare_prefix_twice() {
+  local attempt
+  for attempt in 1 2; do
+    if prepare_prefix >"$work/prepare.log" 2>&1; then
+      return
+    fi
+    echo "$0: preparing the prefix failed (attempt $attempt):" >&2
+    cat "$work/prepare.log" >&2
+    clear_prefix
+  done
+  exit 1
+}
+
 main() {
+  if [ "${1:-}" = --wine32 ]; then
+    [ $# -ge 2 ] || usage
+    use_wine32 "$2"
+    shift 2
+  fi
   [ $# -ge 3 ] && [ "$2" = "--" ] || usage
   local prefix_arg=$1
   shift 2
@@ -169,19 +219,13 @@ main() {
   export DISPLAY WINEPREFIX WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=" WINELOADER="$WINE64" WINESERVER
 
-  start_server
   if [ ! -e "$WINEPREFIX/$STAMP_NAME" ]; then
-    prepare_prefix >"$work/prepare.log" 2>&1 || {
-      echo "$0: preparing the prefix failed:" >&2
-      cat "$work/prepare.log" >&2
-      exit 1
-    }
-    # A fresh start, so that no process begun before the settings were
-    # made (such as a desktop without the virtual desktop) serves the
-    # command.
-    "$WINESERVER" -k
-    start_server
+    # A server of our own from the first start on, so that the exit trap
+    # stops whatever a failed preparation leaves behind.
+    server_started=1
+    prepare_prefix_twice
   fi
+  start_server
 
   # Wine's background processes (services.exe, winedevice.exe, ...) start
   # with the first Windows program and live as long as the server.  Started
