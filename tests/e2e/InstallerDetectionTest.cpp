@@ -426,6 +426,16 @@ Arrange WithTallowmereValue(const std::string& key, const std::optional<std::str
     };
 }
 
+// A path of 258 characters, over the 255 of a fixed buffer and under the
+// 260 that the ANSI file functions take; its folder stays under the 248
+// that a folder path may have.
+const std::string kLongPathDocument = [] {
+    std::string path = kOtherFolder;
+    for (char c = 'a'; path.size() + 30 < 240; ++c)
+        path += std::string(29, c) + "\\";
+    path += std::string(258 - path.size() - 4, 'x') + ".xml";
+    return path;
+}();
 const std::string kAgentDocument = kOtherFolder + "Agent.xml";
 const std::string kWorkstationDocument = kOtherFolder + "Workstation.xml";
 
@@ -591,6 +601,17 @@ const DetectionCase kDetectionCases[] = {
      CadrelWith({{Workstation::CadrelIni(), CadrelIni(kOtherFolder + "Missing.xml")},
                  {kDocument, kWithOwnButton}}),
      Ready(kCadrelLine, "Cadrelle")},
+    // A Path longer than 255 characters is read whole: cut, it would name
+    // a missing document, which an install would create anew.
+    {"LongPathReadWhole",
+     CadrelWith({{Workstation::CadrelIni(), CadrelIni(kLongPathDocument)},
+                 {kLongPathDocument, kWithOwnButton}}),
+     Present(kCadrelLine, ButtonPresentNote("Cadrelle"))},
+    // A relative Path would be taken from whatever folder the installer was
+    // started in.
+    {"RelativePathRefused",
+     CadrelWith({{Workstation::CadrelIni(), CadrelIni("Bars\\CAToolbar.xml")}, {kDocument, kWithOwnButton}}),
+     Blocked(kCadrelLine, "Bars\\CAToolbar.xml contains an invalid path." + kNoAction)},
 };
 
 class DetectionTest : public InstallerTest, public testing::WithParamInterface<DetectionCase> {};
