@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include "FileException.h"
+#include "FileRules.h"
 #include "TextMode.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@ CFile::CFile(const std::string& path, UINT nOpenFlags) : m_strFileName(path)
     const bool write = (nOpenFlags & modeWrite) != 0;
     const DWORD access = write ? GENERIC_WRITE : GENERIC_READ;
     const DWORD share = (nOpenFlags & shareExclusive) ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const DWORD disposition = (nOpenFlags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    const DWORD disposition = (nOpenFlags & modeCreateNew) ? CREATE_NEW
+                              : (nOpenFlags & modeCreate)  ? CREATE_ALWAYS
+                                                           : OPEN_EXISTING;
     m_hFile = CreateFileA(path.c_str(), access, share, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE)
@@ -46,6 +49,9 @@ void CFile::Write(const std::string& bytes)
         DWORD wrote = 0;
         if (!WriteFile(m_hFile, bytes.data() + done, part, &wrote, nullptr))
             CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
+        // Nothing written and no error: a device that takes no more.
+        if (wrote == 0)
+            CFileException::ThrowOsError(ERROR_DISK_FULL, m_strFileName);
         done += wrote;
     }
 }
@@ -70,25 +76,61 @@ void CFile::Remove(const std::string& path)
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
 }
 
+namespace {
+
+ULONGLONG Join(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
+
+// GetFileAttributesEx needs no handle, so neither the right to open the file
+// nor, unlike a directory search, the right to list its folder.  False when
+// the system says there is no file.
+bool LookAt(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return true;
+    const DWORD error = GetLastError();
+    if (filerules::MeansNoFile(error))
+        return false;
+    CFileException::ThrowOsError(static_cast<LONG>(error), path);
+}
+
+}  // namespace
+
 bool CFile::GetStatus(const std::string& path, CFileStatus& status)
 {
     if (path.size() >= MAX_PATH)
         return false;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!LookAt(path, data))
         return false;
-    FindClose(search);
-    status.m_attribute = static_cast<BYTE>(found.dwFileAttributes);
+    status.m_dwAttributes = data.dwFileAttributes;
+    status.m_attribute = static_cast<BYTE>(data.dwFileAttributes);
     return true;
+}
+
+CFileStamp CFile::GetStamp(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!LookAt(path, data))
+        CFileException::ThrowOsError(ERROR_FILE_NOT_FOUND, path);
+    return {Join(data.nFileSizeHigh, data.nFileSizeLow),
+            Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+}
+
+CFileStamp CFile::GetStamp() const
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(m_hFile, &info))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
+    return {Join(info.nFileSizeHigh, info.nFileSizeLow),
+            Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
 bool CFile::MakeWritable(const std::string& path)
 {
     CFileStatus status;
-    if (!GetStatus(path, status) || (status.m_attribute & (readOnly | hidden)) == 0)
+    if (!GetStatus(path, status) || !filerules::IsReadOnlyOrHidden(status.m_dwAttributes))
         return true;
-    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE;
+    return SetFileAttributesA(path.c_str(), filerules::WritableAttributes(status.m_dwAttributes)) != FALSE;
 }
 
 std::string CStdioFile::ReadText() { return TextFromDisk(ReadAll()); }

@@ -1,5 +1,6 @@
 #include "InstallerApp.h"
 
+#include "DllSearch.h"
 #include "InstallerDlg.h"
 
 CInstallerApp theApp;
@@ -11,7 +12,7 @@ BOOL CInstallerApp::InitInstance()
     // The installer is run from download folders, where a planted DLL would
     // run with the administrator's rights: DLLs loaded by name come from the
     // system folder only.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    RestrictDllSearch();
 
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");

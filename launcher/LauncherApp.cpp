@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "DllSearch.h"
 #include "LauncherDlg.h"
 
 CLauncherApp theApp;
@@ -10,6 +11,10 @@ CLauncherApp theApp;
 // the framework that there is no message loop to run.
 BOOL CLauncherApp::InitInstance()
 {
+    // The host starts the launcher from its software folder, which more
+    // people may write to than the system folder: DLLs loaded by name come
+    // from the system folder only.
+    RestrictDllSearch();
     InitCommonControls();
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
