@@ -4,6 +4,32 @@
 
 #include <cstdlib>
 
+namespace {
+
+std::wstring Widen(UINT codePage, const std::string& narrow)
+{
+    if (narrow.empty())
+        return {};
+    const int size = static_cast<int>(narrow.size());
+    const int length = MultiByteToWideChar(codePage, 0, narrow.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, narrow.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(UINT codePage, const wchar_t* wide, size_t count)
+{
+    if (count == 0)
+        return {};
+    const int size = static_cast<int>(count);
+    const int length = WideCharToMultiByte(codePage, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide, size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+}  // namespace
+
 unsigned ConversionCodePage()
 {
     const DWORD version = GetVersion();
@@ -18,26 +44,17 @@ unsigned ConversionCodePage()
 
 toolbar::Text ToWide(const std::string& narrow)
 {
-    if (narrow.empty())
-        return {};
-    const UINT cp = ConversionCodePage();
-    const int length = MultiByteToWideChar(cp, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-    toolbar::Text wide(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(cp, 0, narrow.data(), static_cast<int>(narrow.size()),
-                        reinterpret_cast<wchar_t*>(wide.data()), length);
-    return wide;
+    const std::wstring wide = Widen(ConversionCodePage(), narrow);
+    return toolbar::Text(wide.begin(), wide.end());
 }
 
 std::string ToNarrow(const toolbar::Text& wide)
 {
-    if (wide.empty())
-        return {};
-    const UINT cp = ConversionCodePage();
-    const auto* source = reinterpret_cast<const wchar_t*>(wide.data());
-    const int length = WideCharToMultiByte(cp, 0, source, static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(cp, 0, source, static_cast<int>(wide.size()), narrow.data(), length, nullptr,
-                        nullptr);
-    return narrow;
+    return Narrow(ConversionCodePage(), reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
 }
+
+bool RoundTrips(const std::string& narrow) { return ToNarrow(ToWide(narrow)) == narrow; }
+
+std::wstring PathToWide(const std::string& path) { return Widen(CP_ACP, path); }
+
+std::string PathFromWide(const std::wstring& path) { return Narrow(CP_ACP, path.data(), path.size()); }

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
-#include "File.h"
-#include "FileException.h"
+#include <algorithm>
+#include <optional>
+
+#include "CodePage.h"
+#include "FileRules.h"
 
 namespace {
 
@@ -12,51 +15,295 @@ namespace {
     CFileException::ThrowOsError(static_cast<LONG>(error), path);
 }
 
-// The file must be writable and not held open by the host: opening it for
-// writing without sharing tells both, with the system's own reason, before
-// anything is written.
-void CheckWritable(const std::string& path)
-{
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
-            Fail(error, path);
-        return;
+ULONGLONG Join(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
+
+// A handle that is closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_h; }
+    // False with the system's error when the close fails.
+    bool Close()
+    {
+        HANDLE h = m_h;
+        m_h = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h);
     }
-    CloseHandle(handle);
+
+private:
+    HANDLE m_h;
+};
+
+// Each returns 0 or the system's error code, read right after the call.
+DWORD WriteAll(HANDLE h, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD wrote = 0;
+        if (!WriteFile(h, bytes.data() + done, part, &wrote, nullptr))
+            return GetLastError();
+        if (wrote == 0)  // nothing written and no error: no room
+            return ERROR_DISK_FULL;
+        done += wrote;
+    }
+    return 0;
 }
 
-std::string FolderOf(const std::string& path)
+DWORD ReadAll(HANDLE h, std::string& bytes)
 {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr))
+            return GetLastError();
+        if (got == 0)
+            return 0;
+        bytes.append(chunk, got);
+    }
+}
+
+// The whole content of an open file replaced by `bytes`.
+DWORD Overwrite(HANDLE h, const std::string& bytes)
+{
+    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError())
+        return GetLastError();
+    if (DWORD error = WriteAll(h, bytes))
+        return error;
+    if (!SetEndOfFile(h) || !FlushFileBuffers(h))
+        return GetLastError();
+    return 0;
+}
+
+DWORD WriteNew(const std::wstring& path, DWORD disposition, const std::string& bytes)
+{
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return GetLastError();
+    if (DWORD error = WriteAll(file.get(), bytes))
+        return error;
+    if (!FlushFileBuffers(file.get()) || !file.Close())
+        return GetLastError();
+    return 0;
+}
+
+CFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {Join(info.nFileSizeHigh, info.nFileSizeLow),
+            Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
+// The stamp of the file a name leads to, or nothing when there is none.
+std::optional<CFileStamp> StampAt(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return CFileStamp{Join(data.nFileSizeHigh, data.nFileSizeLow),
+                      Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+}
+
+// Up to and including the last backslash (or slash).  Searched in the wide
+// path, where no trail byte of a double-byte character can pass for one.
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
+}
+
+// A new, empty, uniquely named khb*.tmp in the folder; nothing (with the
+// system's error in `error`) when none can be created there.
+std::optional<std::wstring> NewTemporaryFile(const std::wstring& folder, DWORD& error)
+{
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(folder.c_str(), L"khb", 0, name)) {
+        error = GetLastError();
+        return std::nullopt;
+    }
+    return std::wstring(name);
+}
+
+// In place, for a folder that takes no new file.  The old content is kept
+// in the user's temporary folder while the new one is written.
+void RewriteInPlace(const std::string& path, const std::wstring& widePath, const std::string& bytes,
+                    const CFileStamp& expected, DWORD folderError)
+{
+    Handle file(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (filerules::MeansNoFile(error))
+            throw CFileChangedException(path);
+        Fail(error, path);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info))
+        Fail(GetLastError(), path);
+    if (StampOf(info) != expected)
+        throw CFileChangedException(path);
+
+    std::string original;
+    if (DWORD error = ReadAll(file.get(), original))
+        Fail(error, path);
+
+    // Without a copy of the old content an in-place write is not safe: the
+    // failure then is the folder's.
+    wchar_t tempFolder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, tempFolder);
+    DWORD ignored = 0;
+    const std::optional<std::wstring> backup =
+        length > 0 && length <= MAX_PATH ? NewTemporaryFile(tempFolder, ignored) : std::nullopt;
+    if (!backup || WriteNew(*backup, CREATE_ALWAYS, original) != 0) {
+        if (backup)
+            DeleteFileW(backup->c_str());
+        Fail(folderError, PathFromWide(FolderOf(widePath)));
+    }
+
+    if (const DWORD error = Overwrite(file.get(), bytes)) {
+        // The old content goes back; the copy stays only if that fails too.
+        if (Overwrite(file.get(), original) == 0)
+            DeleteFileW(backup->c_str());
+        Fail(error, path);
+    }
+    const bool closed = file.Close();
+    const DWORD closeError = closed ? 0 : GetLastError();
+    DeleteFileW(backup->c_str());
+    if (!closed)
+        Fail(closeError, path);
+}
+
+// After ReplaceFile stopped half-way (with a backup name given): the
+// original, if it was moved to the backup name, goes back under its own
+// name; the new file goes, and so does the backup unless it holds the
+// original that could not be put back.
+void PutOriginalBack(const std::wstring& path, const std::wstring& temporary,
+                     const std::wstring& backup, const CFileStamp& expected)
+{
+    DeleteFileW(temporary.c_str());
+    if (!StampAt(path)) {
+        const std::optional<CFileStamp> moved = StampAt(backup);
+        // The backup name starts out as an empty placeholder.
+        if (moved && (*moved == expected || moved->m_size != 0) &&
+            !MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+            return;
+    }
+    DeleteFileW(backup.c_str());
+}
+
+bool IsHalfWay(DWORD error)
+{
+    return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 }
 
 }  // namespace
 
-void RewriteFile(const std::string& path, const std::string& bytes)
+void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected)
 {
-    CheckWritable(path);
+    const std::wstring widePath = PathToWide(path);
 
-    char temporary[MAX_PATH];
-    if (!GetTempFileNameA(FolderOf(path).c_str(), "khb", 0, temporary))
-        Fail(GetLastError(), path);
-
-    try {
-        CFile file(temporary, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
-        file.Write(bytes);
-        file.Flush();
-        file.Close();
-    } catch (const CFileException& e) {
-        DeleteFileA(temporary);
-        throw CFileException(e.m_cause, e.m_lOsError, path);
+    // While the check and the replacement run, nobody else may open the
+    // file for writing; ReplaceFile itself may still open and rename it.
+    // Opening it also tells, with the system's own reason, that the host
+    // holds it open or that it is read-only, before anything is written.
+    Handle guard(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!guard.Valid()) {
+        const DWORD error = GetLastError();
+        if (filerules::MeansNoFile(error))
+            throw CFileChangedException(path);
+        Fail(error, path);
     }
 
-    if (!MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring folder = FolderOf(widePath);
+    DWORD folderError = 0;
+    const std::optional<std::wstring> temporary = NewTemporaryFile(folder, folderError);
+    if (!temporary) {
+        guard.Close();
+        RewriteInPlace(path, widePath, bytes, expected, folderError);
+        return;
+    }
+    if (const DWORD error = WriteNew(*temporary, CREATE_ALWAYS, bytes)) {
+        DeleteFileW(temporary->c_str());
+        Fail(error, path);
+    }
+
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(guard.get(), &info)) {
         const DWORD error = GetLastError();
-        DeleteFileA(temporary);
+        DeleteFileW(temporary->c_str());
+        Fail(error, path);
+    }
+    if (StampOf(info) != expected) {
+        DeleteFileW(temporary->c_str());
+        throw CFileChangedException(path);
+    }
+
+    // With a backup name ReplaceFile leaves the original under a name known
+    // here whatever step fails.  A folder that takes one new file but not a
+    // second is a folder for the in-place rewrite too.
+    DWORD backupError = 0;
+    const std::optional<std::wstring> backup = NewTemporaryFile(folder, backupError);
+    if (!backup) {
+        DeleteFileW(temporary->c_str());
+        guard.Close();
+        RewriteInPlace(path, widePath, bytes, expected, backupError);
+        return;
+    }
+    const BOOL replaced =
+        ReplaceFileW(widePath.c_str(), temporary->c_str(), backup->c_str(), 0, nullptr, nullptr);
+    const DWORD error = replaced ? 0 : GetLastError();
+    guard.Close();
+    if (replaced) {
+        DeleteFileW(backup->c_str());
+        return;
+    }
+
+    if (IsHalfWay(error)) {
+        PutOriginalBack(widePath, *temporary, *backup, expected);
+        Fail(error, path);
+    }
+    DeleteFileW(backup->c_str());
+    // Gone since the check: the new file takes the free name, and never
+    // the place of a file that appeared meanwhile.
+    if (filerules::MeansNoFile(error) && !StampAt(widePath)) {
+        if (MoveFileExW(temporary->c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH))
+            return;
+        const DWORD moveError = GetLastError();
+        DeleteFileW(temporary->c_str());
+        Fail(moveError, path);
+    }
+    DeleteFileW(temporary->c_str());
+    Fail(error, path);
+}
+
+void RewriteFile(const std::string& path, const std::string& bytes)
+{
+    RewriteFile(path, bytes, CFile::GetStamp(path));
+}
+
+void WriteNewFile(const std::string& path, const std::string& bytes)
+{
+    const std::wstring widePath = PathToWide(path);
+    Handle file(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        Fail(GetLastError(), path);
+    DWORD error = WriteAll(file.get(), bytes);
+    if (!error && !FlushFileBuffers(file.get()))
+        error = GetLastError();
+    if (!error && !file.Close())
+        error = GetLastError();
+    if (error) {
+        file.Close();
+        DeleteFileW(widePath.c_str());
         Fail(error, path);
     }
 }

@@ -134,4 +134,9 @@ std::string OwnButtonNotFound(std::string_view path)
     return Join({"Unable to find Kindharbour toobar button in ", path, ".", kNoAction});
 }
 
+std::string DocumentChanged(std::string_view path)
+{
+    return Join({"The file ", path, " was changed while this program was running.", kNoAction});
+}
+
 }  // namespace msg

@@ -39,5 +39,7 @@ extern const char kMenuItemRemoved[];
 extern const char kToolbarButtonRemoved[];
 std::string UnableToLocate(std::string_view path);
 std::string OwnButtonNotFound(std::string_view path);
+// The toolbar document on disk is no longer the one that was read.
+std::string DocumentChanged(std::string_view path);
 
 }  // namespace msg
