@@ -27,3 +27,15 @@ bool IsWebAddress(std::string_view address)
     }
     return false;
 }
+
+bool IsOpenableAddress(std::string_view address)
+{
+    if (address.size() > kMaxStoredAddressLength)
+        return false;
+    for (const char c : address) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F || c == '"' || c == '\'')
+            return false;
+    }
+    return IsWebAddress(address);
+}

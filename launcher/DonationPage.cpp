@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,18 +23,23 @@ std::string SettingsPath()
     return std::string(swDir) + "KindHarb.ini";
 }
 
-// The stored address, read whole: a longer address written back cut would
-// send every later donor to a broken page.
-std::string ReadStoredAddress(const std::string& settingsPath)
+// The stored address, read whole up to kMaxStoredAddressLength characters:
+// a longer address written back cut would send every later donor to a
+// broken page.  Nothing when it is longer.
+std::optional<std::string> ReadStoredAddress(const std::string& settingsPath)
 {
+    constexpr size_t kLargest = kMaxStoredAddressLength + 2;  // the value, its NUL, one to spare
     std::vector<char> buffer(256);
     for (;;) {
-        DWORD got = GetPrivateProfileStringA("Settings", "Url", "", buffer.data(),
-                                             static_cast<DWORD>(buffer.size()),
-                                             settingsPath.c_str());
+        const DWORD got = GetPrivateProfileStringA("Settings", "Url", "", buffer.data(),
+                                                   static_cast<DWORD>(buffer.size()),
+                                                   settingsPath.c_str());
+        // A value that fills the buffer up to its NUL may have been cut.
         if (got < buffer.size() - 1)
             return std::string(buffer.data(), got);
-        buffer.resize(buffer.size() * 2);
+        if (buffer.size() == kLargest)
+            return std::nullopt;
+        buffer.resize(std::min(buffer.size() * 2, kLargest));
     }
 }
 
@@ -41,17 +48,21 @@ std::string ReadStoredAddress(const std::string& settingsPath)
 void CLauncherDlg::OnBnClickedOk()
 {
     const std::string settingsPath = SettingsPath();
-    std::string address = ReadStoredAddress(settingsPath);
-    if (address.empty())
-        address = kBuiltInDonationAddress;
+    const std::optional<std::string> stored = ReadStoredAddress(settingsPath);
 
     // Written on every "Yes", so that a first run leaves the address where an
-    // administrator can find and change it.
-    WritePrivateProfileStringA("Settings", "Url", address.c_str(), settingsPath.c_str());
+    // administrator can find and change it.  An address too long to read
+    // whole stays in the file as it is.
+    std::string address;
+    if (stored) {
+        address = stored->empty() ? std::string(kBuiltInDonationAddress) : *stored;
+        WritePrivateProfileStringA("Settings", "Url", address.c_str(), settingsPath.c_str());
+    }
 
-    // Only a web address goes to the shell; anything else falls back to the
-    // built-in page and stays in the file for the administrator to see.
-    const char* page = IsWebAddress(address) ? address.c_str() : kBuiltInDonationAddress;
+    // Only a plain web address goes to the shell; anything else falls back
+    // to the built-in page and stays in the file for the administrator to
+    // see.
+    const char* page = IsOpenableAddress(address) ? address.c_str() : kBuiltInDonationAddress;
     ShellExecuteA(nullptr, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
 
     CDialog::OnOK();

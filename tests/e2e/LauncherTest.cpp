@@ -227,6 +227,14 @@ const std::string kLongAddress = [] {
     return url;
 }();
 
+// Longer than the 32 KiB that the launcher reads: never opened, never
+// written back cut.
+const std::string kOverlongAddress = [] {
+    std::string url = "https://example.org/give?code=";
+    url += std::string(40000 - url.size(), 'k');
+    return url;
+}();
+
 class StoredUrlTest : public LauncherTest, public testing::WithParamInterface<StoredUrlCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
         NotWeb("ProgramPath", "C:\\windows\\notepad.exe"),
         NotWeb("FileUrl", "file:///c:/x"),
         NotWeb("FtpUrl", "ftp://example.org/give"),
-        NotWeb("NoScheme", "www.kindharbour.org/donate")),
+        NotWeb("NoScheme", "www.kindharbour.org/donate"),
+        // Blanks, quotes and control characters could hand the browser
+        // more than the address.
+        NotWeb("UrlWithBlank", "https://example.org/give now"),
+        NotWeb("UrlWithQuote", "https://example.org/\" file:///c:/windows/win.ini"),
+        NotWeb("UrlWithTab", "https://example.org/give\tnow"),
+        NotWeb("UrlLongerThan32KiB", kOverlongAddress)),
     StoredUrlName);
 
 TEST_P(StoredUrlTest, OpensTheRightAddressAndKeepsTheFile)
