@@ -7,7 +7,6 @@
 
 #include "CodePage.h"
 #include "File.h"
-#include "HostPaths.h"
 #include "Installer.h"
 #include "Messages.h"
 #include "SystemError.h"
@@ -15,19 +14,37 @@
 namespace {
 
 // The folder the installer runs from, where the launcher and the button
-// picture must lie.  The buffer grows until the whole module path fits:
-// a cut path would copy files from somewhere else.
-std::string InstallerFolder()
+// picture must lie.  Taken in UTF-16, so that a folder whose name the ANSI
+// code page cannot spell still works; the buffer grows until the whole
+// module path fits: a cut path would copy files from somewhere else.
+std::wstring InstallerFolder()
 {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n < buffer.size()) {
-            return FolderOfModulePath(std::string_view(buffer.data(), n),
-                                      [](unsigned char c) { return IsDBCSLeadByte(c) != FALSE; });
+            const std::wstring path(buffer.data(), n);
+            const size_t slash = path.rfind(L'\\');
+            return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// Copies a file shipped beside the installer to a host path; false with the
+// system's error code taken at once.
+bool CopyShippedFile(const std::wstring& folder, const wchar_t* name, const std::string& target,
+                     DWORD& error)
+{
+    if (CopyFileW((folder + L"\\" + name).c_str(), PathToWide(target).c_str(), FALSE))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+toolbar::Text WideText(const std::wstring& wide)
+{
+    return toolbar::Text(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
 }
 
 }  // namespace
@@ -45,14 +62,14 @@ ActionOutcome CInstaller::Install()
 
 ActionOutcome CInstaller::DoInstall()
 {
-    const std::string folder = InstallerFolder();
+    const std::wstring folder = InstallerFolder();
     const std::string launcher = m_strSwDir + "KindHarb.exe";
     // CopyFile carries the source's read-only attribute over (a package on
     // a CD or a read-only share): a read-only launcher left by an earlier
     // run could never be replaced, and the copy made now never removed.
     CFile::MakeWritable(launcher);
-    if (!CopyFileA((folder + "\\KindHarb.exe").c_str(), launcher.c_str(), FALSE)) {
-        const DWORD error = GetLastError();
+    DWORD error = 0;
+    if (!CopyShippedFile(folder, L"KindHarb.exe", launcher, error)) {
         // The host may still be running the old launcher; the user can close
         // it and press OK again.
         ActionOutcome outcome = Failed(msg::LauncherCopyFailed(FormatSystemError(error)));
@@ -79,15 +96,15 @@ ActionOutcome CInstaller::DoInstall()
     return outcome;
 }
 
-void CInstaller::InstallToolbarButton(const std::string& folder, ActionOutcome& outcome)
+void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome)
 {
     const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
     if (!CFile::MakeWritable(picture)) {
         outcome = Failed(msg::AttributesLocked(picture), std::move(outcome.changedFiles));
         return;
     }
-    if (!CopyFileA((folder + "\\Kindharbour.bmp").c_str(), picture.c_str(), FALSE)) {
-        const DWORD error = GetLastError();
+    DWORD error = 0;
+    if (!CopyShippedFile(folder, L"Kindharbour.bmp", picture, error)) {
         outcome = Failed(msg::PictureCopyFailed(FormatSystemError(error)), std::move(outcome.changedFiles));
         return;
     }
@@ -113,7 +130,13 @@ void CInstaller::InstallToolbarButton(const std::string& folder, ActionOutcome& 
         if (!ReadToolbarDocumentForAction(path, text, outcome))
             return;
 
-        const toolbar::Text element = ToWide(toolbar::BuildButtonElement(m_strSwDir));
+        // The element's paths come from the ANSI profile functions: in a
+        // UTF-16 document they are spelt through the ANSI code page, in a
+        // narrow one they keep their bytes.
+        const std::string narrowElement = toolbar::BuildButtonElement(m_strSwDir);
+        const toolbar::Text element = m_bUnicodeToolbar ? WideText(PathToWide(narrowElement))
+                                                        : ToWide(narrowElement);
+        const toolbar::Text original = text;
         const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);
         if (own.found) {
             text = toolbar::ReplaceBlock(text, own, element);
@@ -125,7 +148,8 @@ void CInstaller::InstallToolbarButton(const std::string& folder, ActionOutcome& 
             }
             text = std::move(*inserted);
         }
-        WriteToolbarDocument(path, text);
+        if (!WriteToolbarDocument(path, original, text, outcome))
+            return;
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
         return;

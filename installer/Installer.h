@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "File.h"
 #include "FileException.h"
 #include "ToolbarText.h"
 
@@ -64,7 +65,11 @@ private:
     bool ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text,
                                       ActionOutcome& outcome);
     void CreateToolbarDocument(const std::string& path);
-    void WriteToolbarDocument(const std::string& path, const toolbar::Text& text);
+    // Rewrites the document read last from `original` to `text`; false, with
+    // the outcome set, when that would break the document or it changed on
+    // disk since it was read.  Other file errors throw CFileException.
+    bool WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
+                              const toolbar::Text& text, ActionOutcome& outcome);
 
     // The Companions menu entry (CompanionsEntry.cpp).
     bool HasCompanionsEntry() const;
@@ -74,7 +79,7 @@ private:
     // The actions (InstallAction.cpp, RemoveAction.cpp).
     ActionOutcome DoInstall();
     ActionOutcome DoRemove();
-    void InstallToolbarButton(const std::string& folder, ActionOutcome& outcome);
+    void InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome);
     void RemoveToolbarButton(ActionOutcome& outcome);
     void DeleteLauncherSettings(ActionOutcome& outcome);
 
@@ -84,6 +89,7 @@ private:
     std::string m_strDataDir;     // WIN.INI Tallowmere DATADIR, ends with a backslash
     std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
+    CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
 };
 
 // The endings the actions share (ActionOutcome.cpp).  `changed` lists the

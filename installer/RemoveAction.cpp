@@ -65,10 +65,16 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
         // so buttons it never reached are not counted: a document that
         // still holds any button tag is written back, never deleted.
         if (cut.passedOther || toolbar::HasAnyButtonTag(cut.text)) {
-            WriteToolbarDocument(path, cut.text);
+            if (!WriteToolbarDocument(path, text, cut.text, outcome))
+                return;
         } else {
             // Only Kindharbour buttons were there: the custom toolbar goes
             // away with its document.
+            // A document the host saved meanwhile may hold new buttons.
+            if (!(CFile::GetStamp(path) == m_toolbarStamp)) {
+                outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
+                return;
+            }
             const std::string cadrelIni = GetCadrelIniPath();
             WritePrivateProfileStringA("Toolbar", "Visible", "0", cadrelIni.c_str());
             outcome.changedFiles.push_back(cadrelIni);

@@ -22,6 +22,7 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
     {
         CStdioFile file(path, CFile::modeRead | CFile::shareExclusive);
         narrow = mode == ReadMode::action ? file.ReadText() : file.ReadAll();
+        m_toolbarStamp = file.GetStamp();
         file.Close();
     }
     const size_t nul = narrow.find('\0');
@@ -36,7 +37,7 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         // A narrow document is written back from its working text: one that
         // would not come back whole (a NUL byte would cut it, bytes that are
         // no character of the code page would change) is never rewritten.
-        if (holdsNul || ToNarrow(text) != narrow)
+        if (holdsNul || !RoundTrips(narrow))
             return ReadResult::notParsable;
     } else {
         std::optional<toolbar::Text> xml = ReadXmlDocumentText(path);
@@ -70,15 +71,28 @@ bool CInstaller::ReadToolbarDocumentForAction(const std::string& path, toolbar::
     return true;
 }
 
+// Only where no document is: an existing one, whatever made it look absent,
+// is never truncated.  The text is written in text mode (CR LF on disk).
 void CInstaller::CreateToolbarDocument(const std::string& path)
 {
-    CStdioFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
-    file.WriteText(toolbar::kNewDocumentText);
-    file.Close();
+    WriteNewFile(path, TextToDisk(toolbar::kNewDocumentText));
 }
 
-void CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Text& text)
+bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
+                                      const toolbar::Text& text, ActionOutcome& outcome)
 {
-    RewriteFile(path, m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text)
-                                        : TextToDisk(ToNarrow(text)));
+    if (!IsSafeRewrite(original, text)) {
+        outcome = Failed(msg::UnableToParse(path), std::move(outcome.changedFiles));
+        return false;
+    }
+    try {
+        RewriteFile(path,
+                    m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text) : TextToDisk(ToNarrow(text)),
+                    m_toolbarStamp);
+    } catch (const CFileChangedException&) {
+        // The host saved the document after it was read: its save wins.
+        outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
+        return false;
+    }
+    return true;
 }
