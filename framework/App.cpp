@@ -41,5 +41,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // the program file's name as their caption.
     app->m_strAppName = ModuleBaseName(instance);
     app->InitInstance();
-    return 0;
+    return app->ExitInstance();
 }

@@ -19,6 +19,9 @@ public:
 
     // The framework's own start-up; derived classes call it first.
     virtual BOOL InitInstance();
+    // Called once InitInstance has returned; its result is the program's
+    // exit code.
+    virtual int ExitInstance() { return 0; }
 
     // Records the registry key name only; neither program keeps settings
     // in the registry.

@@ -1,12 +1,39 @@
 #include "InstallerApp.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
 #include "DllSearch.h"
+#include "ExitCodes.h"
 #include "InstallerDlg.h"
+#include "MessageBox.h"
+#include "Messages.h"
+#include "SilentRun.h"
 
 CInstallerApp theApp;
 
-// Shows the main dialog and ends the program when it closes: FALSE tells the
-// framework that there is no message loop to run.
+namespace {
+
+// In the namespace of the logon session (Local\): the runs of one user.
+constexpr char kRunLockName[] = "Local\\Vantorelle.KindharbourAddon.Run";
+
+// The arguments as the C runtime split them (quotes, backslashes), in the
+// ANSI code page, without the program's name.
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < __argc; ++i)
+        arguments.emplace_back(__argv[i]);
+    return arguments;
+}
+
+}  // namespace
+
+// Runs the dialog or the command line and ends the program: FALSE tells the
+// framework that there is no message loop to run, and ExitInstance gives
+// the run's exit code.
 BOOL CInstallerApp::InitInstance()
 {
     // The installer is run from download folders, where a planted DLL would
@@ -17,9 +44,44 @@ BOOL CInstallerApp::InitInstance()
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
 
+    const cmdline::CommandLine commandLine = cmdline::ParseCommandLine(Arguments());
+    if (commandLine.command == cmdline::Command::dialog)
+        m_nExitCode = RunDialog();
+    else
+        m_nExitCode = RunCommandLine(commandLine);
+    return FALSE;
+}
+
+// The dialog as it always was, once no other run is under way.
+int CInstallerApp::RunDialog()
+{
+    CRunLock lock;
+    if (!lock.Acquire()) {
+        AfxMessageBox(msg::kAlreadyRunning);
+        return exitcode::kAnotherRun;
+    }
     CInstallerDlg dlg;
     m_pMainWnd = &dlg;  // the actions' message boxes are owned by it
     dlg.DoModal();
     m_pMainWnd = nullptr;
-    return FALSE;
+    return exitcode::kSuccess;
+}
+
+CRunLock::CRunLock() : m_hMutex(CreateMutexA(nullptr, FALSE, kRunLockName)) {}
+
+CRunLock::~CRunLock()
+{
+    if (m_bOwned)
+        ReleaseMutex(m_hMutex);
+    if (m_hMutex)
+        CloseHandle(m_hMutex);
+}
+
+bool CRunLock::Acquire()
+{
+    if (!m_hMutex)
+        return false;
+    const DWORD result = WaitForSingleObject(m_hMutex, 0);
+    m_bOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return m_bOwned;
 }

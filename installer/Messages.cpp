@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "ExitCodes.h"
+
 namespace msg {
 
 namespace {
@@ -138,5 +140,91 @@ std::string DocumentChanged(std::string_view path)
 {
     return Join({"The file ", path, " was changed while this program was running.", kNoAction});
 }
+
+const char kAlreadyRunning[] =
+    "Kindharbour Install is already running.  Please wait until it has finished, or close its "
+    "window, then start this program again.";
+
+std::string Usage()
+{
+    using namespace exitcode;
+    const auto code = [](int value) {
+        std::string text = std::to_string(value);
+        return text + std::string(6 - text.size(), ' ');
+    };
+    return Join({"Usage: KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]\r\n"
+                 "\r\n"
+                 "Without options the installer shows its window.  With one of these it shows no "
+                 "window:\r\n"
+                 "  /install   add the Kindharbour toolbar button or menu item, or replace it when "
+                 "it is there\r\n"
+                 "  /remove    take the Kindharbour button or menu item out; when there is none, "
+                 "nothing changes\r\n"
+                 "  /status    tell whether the button or menu item is there; changes nothing\r\n"
+                 "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
+                 "  /?         show this text\r\n"
+                 "Options in any letter case, - in place of /, each at most once.  What the "
+                 "window would have shown goes to standard output and to the log.\r\n"
+                 "\r\n"
+                 "Exit codes:\r\n"
+                 "  ", code(kSuccess), "done; for /status: the button or menu item is there\r\n"
+                 "  ", code(kNotInstalled), "/status: not there, /install would add it\r\n"
+                 "  ", code(kNoSupportedHost), "no supported host product on this workstation\r\n"
+                 "  ", code(kFailed), "failed (the log says why)\r\n"
+                 "  ", code(kAnotherRun), "another run of the installer is in progress\r\n"
+                 "  ", code(kLogNotOpened), "the log file cannot be opened\r\n"
+                 "  ", code(kInvalidCommandLine), "invalid command line\r\n"});
+}
+
+std::string UnknownOption(std::string_view argument)
+{
+    return Join({"Unknown option: ", argument});
+}
+
+std::string RepeatedOption(std::string_view first, std::string_view second)
+{
+    return Join({"Option given twice: ", first, " and ", second});
+}
+
+std::string ContradictoryOptions(std::string_view first, std::string_view second)
+{
+    return Join({"Options that exclude each other: ", first, " and ", second});
+}
+
+std::string LogNeedsFile(std::string_view argument)
+{
+    return Join({"No file named: ", argument, " (write /log=FILE)"});
+}
+
+std::string LogNeedsCommand(std::string_view argument)
+{
+    return Join({argument, " needs /install, /remove or /status"});
+}
+
+std::string LogNotOpened(std::string_view path, std::string_view systemText)
+{
+    return Join({"The log file ", path, " cannot be opened: ", systemText});
+}
+
+std::string RunStarted(std::string_view command, std::string_view user, std::string_view computer)
+{
+    return Join({command, " (user ", user, ", computer ", computer, ")"});
+}
+
+const char kNothingToRemove[] =
+    "There is no Kindharbour button or menu item to remove.  Nothing was changed.";
+
+std::string RunEnded(int exitCode, std::string_view meaning)
+{
+    return Join({std::to_string(exitCode), " (", meaning, ")"});
+}
+
+const char kEndInstalled[] = "installed";
+const char kEndRemoved[] = "removed";
+const char kEndNothingToRemove[] = "nothing to remove";
+const char kEndNotInstalled[] = "not installed";
+const char kEndNoSupportedHost[] = "no supported host product";
+const char kEndFailed[] = "failed";
+const char kEndAnotherRun[] = "another run of the installer is in progress";
 
 }  // namespace msg

@@ -42,4 +42,29 @@ std::string OwnButtonNotFound(std::string_view path);
 // The toolbar document on disk is no longer the one that was read.
 std::string DocumentChanged(std::string_view path);
 
+// A second run while another one holds the run lock: the dialog's message.
+extern const char kAlreadyRunning[];
+
+// The command line (CommandLine.cpp, SilentRun.cpp).  The usage has its
+// CR LF line ends; the errors are single lines without.
+std::string Usage();
+std::string UnknownOption(std::string_view argument);
+std::string RepeatedOption(std::string_view first, std::string_view second);
+std::string ContradictoryOptions(std::string_view first, std::string_view second);
+std::string LogNeedsFile(std::string_view argument);
+std::string LogNeedsCommand(std::string_view argument);
+std::string LogNotOpened(std::string_view path, std::string_view systemText);
+// What a run without the dialog logs besides the dialog's own texts.
+std::string RunStarted(std::string_view command, std::string_view user, std::string_view computer);
+extern const char kNothingToRemove[];
+// The last line of a run: the exit code and what it means.
+std::string RunEnded(int exitCode, std::string_view meaning);
+extern const char kEndInstalled[];
+extern const char kEndRemoved[];
+extern const char kEndNothingToRemove[];
+extern const char kEndNotInstalled[];
+extern const char kEndNoSupportedHost[];
+extern const char kEndFailed[];
+extern const char kEndAnotherRun[];
+
 }  // namespace msg

@@ -6,7 +6,7 @@
 namespace e2e {
 
 Process Process::Start(const std::string& program, const std::string& arguments,
-                       const std::string& folder)
+                       const std::string& folder, HANDLE standardOutput)
 {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty())
@@ -30,9 +30,15 @@ Process Process::Start(const std::string& program, const std::string& arguments,
     // Suspended until it is in the job, so that nothing it starts escapes.
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (standardOutput) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = standardOutput;
+        startup.hStdError = standardOutput;
+    }
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, standardOutput != nullptr,
+                        CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                        &startup, &info)) {
         CloseHandle(hJob);
         Fail("cannot start " + commandLine, true);
     }
@@ -99,6 +105,43 @@ void Process::WaitForAllToEnd(Duration timeout) const
     if (!ended)
         Fail(m_strName + " or a program it started was still running after " +
              std::to_string(timeout.count()) + " ms");
+}
+
+OutputPipe::OutputPipe(DWORD bufferSize)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    if (!CreatePipe(&m_hRead, &m_hWrite, &inheritable, bufferSize))
+        Fail("cannot create a pipe", true);
+    // Only the write end goes to the program.
+    SetHandleInformation(m_hRead, HANDLE_FLAG_INHERIT, 0);
+}
+
+OutputPipe::~OutputPipe()
+{
+    CloseWriteEnd();
+    CloseHandle(m_hRead);
+}
+
+void OutputPipe::CloseWriteEnd()
+{
+    if (m_hWrite)
+        CloseHandle(std::exchange(m_hWrite, nullptr));
+}
+
+bool OutputPipe::Drain()
+{
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(m_hRead, nullptr, 0, nullptr, &available, nullptr))
+            return false;  // ended: every writer has closed it
+        if (available == 0)
+            return true;
+        std::string chunk(available, '\0');
+        DWORD read = 0;
+        if (!ReadFile(m_hRead, chunk.data(), available, &read, nullptr))
+            return false;
+        m_text.append(chunk, 0, read);
+    }
 }
 
 std::string TestProgramFolder()

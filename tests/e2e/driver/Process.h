@@ -16,8 +16,10 @@ class Process {
 public:
     // Starts program (a Windows path) with the given argument text after
     // its quoted name, in folder (empty: the test program's current folder).
+    // With standardOutput (an inheritable handle), that is the program's
+    // standard output and standard error.
     static Process Start(const std::string& program, const std::string& arguments = "",
-                         const std::string& folder = "");
+                         const std::string& folder = "", HANDLE standardOutput = nullptr);
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&&) = delete;
@@ -41,6 +43,34 @@ private:
     HANDLE m_hJob;
     DWORD m_dwId;
     std::string m_strName;  // for messages
+};
+
+// A pipe for a program's standard output: the write end goes to
+// Process::Start, the test program reads the other end without blocking.
+class OutputPipe {
+public:
+    // bufferSize: what the pipe holds before a writer has to wait (0: the
+    // system's choice).
+    explicit OutputPipe(DWORD bufferSize = 0);
+    ~OutputPipe();
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    // Inheritable, for Process::Start.
+    HANDLE WriteEnd() const { return m_hWrite; }
+    // Once the program is started: only the program holds the write end, so
+    // the pipe ends when the program does.
+    void CloseWriteEnd();
+
+    // Reads what has arrived, without waiting; false once the pipe has ended
+    // and everything is read.
+    bool Drain();
+    const std::string& Text() const { return m_text; }
+
+private:
+    HANDLE m_hRead = nullptr;
+    HANDLE m_hWrite = nullptr;
+    std::string m_text;
 };
 
 // The folder of the running test program, without a trailing backslash.

@@ -1,5 +1,7 @@
 #include "Windows.h"
 
+#include <algorithm>
+
 namespace e2e {
 
 namespace {
@@ -81,6 +83,67 @@ HWND WaitForDialog(const Process& process, const std::string& caption, Duration 
     Fail("no dialog " + Quoted(caption) + " appeared within " + std::to_string(timeout.count()) +
          " ms; showing:" + (showing.empty() ? " none" : showing) +
          (process.HasExited() ? "; the program has ended" : ""));
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.processId && IsWindowVisible(window))
+        search.found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> VisibleWindows(DWORD processId)
+{
+    WindowSearch search{processId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+WindowlessRun RunWithoutWindows(const std::string& program, const std::string& arguments,
+                                const std::string& folder, Duration timeout)
+{
+    OutputPipe pipe;
+    Process process = Process::Start(program, arguments, folder, pipe.WriteEnd());
+    pipe.CloseWriteEnd();
+    return WatchWithoutWindows(process, pipe, timeout);
+}
+
+WindowlessRun WatchWithoutWindows(const Process& process, OutputPipe& pipe, Duration timeout)
+{
+    WindowlessRun run;
+    run.processId = process.Id();
+    std::vector<HWND> seen;
+    bool open = true;
+    const bool ended = PollUntil(
+        [&] {
+            for (HWND window : VisibleWindows(process.Id())) {
+                if (std::find(seen.begin(), seen.end(), window) == seen.end()) {
+                    seen.push_back(window);
+                    run.windows.push_back(ClassName(window) + " " + Quoted(Text(window)));
+                }
+            }
+            open = pipe.Drain();
+            return process.HasExited() && !open;
+        },
+        timeout);
+    run.output = pipe.Text();
+    if (!ended)
+        Fail("the program did not end, or its output did not, within " +
+             std::to_string(timeout.count()) + " ms; output so far: " + Quoted(run.output));
+    run.exitCode = process.WaitForExit();
+    return run;
 }
 
 void WaitUntilClosed(HWND window, Duration timeout)

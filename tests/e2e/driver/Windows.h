@@ -28,6 +28,25 @@ HWND FindDialog(DWORD processId, const std::string& caption);
 HWND WaitForDialog(const Process& process, const std::string& caption,
                    Duration timeout = kPatience);
 
+// The visible top-level windows of a process, of any class.
+std::vector<HWND> VisibleWindows(DWORD processId);
+
+// A run of a program that must show no window at all.
+struct WindowlessRun {
+    DWORD processId = 0;
+    DWORD exitCode = 0;
+    std::string output;                // its standard output and standard error
+    std::vector<std::string> windows;  // each window it showed: class and caption
+};
+
+// Starts the program with its standard output into a pipe, and reads the
+// pipe and looks for its windows every few milliseconds until it has ended.
+WindowlessRun RunWithoutWindows(const std::string& program, const std::string& arguments,
+                                const std::string& folder = "", Duration timeout = kPatience);
+// The same for a program already started with the pipe's write end.
+WindowlessRun WatchWithoutWindows(const Process& process, OutputPipe& pipe,
+                                  Duration timeout = kPatience);
+
 // Waits until the window is gone or hidden.
 void WaitUntilClosed(HWND window, Duration timeout = kPatience);
 

@@ -1,0 +1,38 @@
+// The installer's command line, for unattended deployment:
+//
+//   KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]
+//
+// No arguments: the dialog, as always.  Option names in any letter case,
+// '-' in place of '/'; each option at most once; /? on its own.  /log=FILE
+// only with one of the three commands.  The arguments arrive split by the C
+// runtime's rules, so a FILE with blanks is quoted: /log="C:\My Logs\kh.log".
+// Portable: no windows.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cmdline {
+
+enum class Command {
+    dialog,   // no arguments
+    install,  // /install: install, or replace an existing entry
+    remove,   // /remove
+    status,   // /status: detection only, nothing changed
+    usage,    // /?
+    invalid,  // anything else; `error` says what
+};
+
+struct CommandLine {
+    Command command = Command::dialog;
+    std::string logFile;  // /log=FILE, as given; empty: none
+    std::string error;    // for Command::invalid, the text shown above the usage
+};
+
+// `arguments` without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// How the three commands are named in the log.
+const char* CommandName(Command command);
+
+}  // namespace cmdline

@@ -1,0 +1,160 @@
+#include "SilentRun.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "Installer.h"
+#include "InstallerApp.h"
+#include "Messages.h"
+#include "RunLog.h"
+#include "SystemError.h"
+
+namespace {
+
+using cmdline::Command;
+
+std::string UserName()
+{
+    char name[257];
+    DWORD size = sizeof name;
+    return GetUserNameA(name, &size) ? name : "";
+}
+
+std::string ComputerName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? name : "";
+}
+
+// The system's texts end with a line end, which has no place inside a line.
+std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+int End(CRunLog& log, int exitCode, const char* meaning)
+{
+    log.Event("exit", msg::RunEnded(exitCode, meaning));
+    return exitCode;
+}
+
+// What the dialog shows when it opens: the product and version line, when
+// it is not hidden, and the note.
+void ShowDetection(CRunLog& log, const Detection& detection)
+{
+    if (detection.showSystemInformation && !detection.systemInformation.empty())
+        log.Event("system information", detection.systemInformation);
+    log.Event("note", detection.note);
+}
+
+// What the action changed, each file once, and its message box.
+void ShowOutcome(CRunLog& log, const ActionOutcome& outcome)
+{
+    std::vector<std::string> logged;
+    for (const std::string& file : outcome.changedFiles) {
+        if (std::find(logged.begin(), logged.end(), file) != logged.end())
+            continue;
+        logged.push_back(file);
+        log.Event("changed", file);
+    }
+    log.Event("message", outcome.text);
+}
+
+// The dialog would have disabled OK: with no host that takes the add-on,
+// that is its own code; with one, the note names what stands in the way.
+int EndBlocked(CRunLog& log, const Detection& detection)
+{
+    if (!detection.hostFound)
+        return End(log, exitcode::kNoSupportedHost, msg::kEndNoSupportedHost);
+    return End(log, exitcode::kFailed, msg::kEndFailed);
+}
+
+// OK, or "Re&place" when the entry is there: the same action.  A failure
+// the dialog would let the user retry is a failure here: nobody is there to
+// put its cause right.
+int Install(CRunLog& log, CInstaller& installer, const Detection& detection)
+{
+    if (!detection.canInstall)
+        return EndBlocked(log, detection);
+    const ActionOutcome outcome = installer.Install();
+    ShowOutcome(log, outcome);
+    if (outcome.end == ActionOutcome::End::succeeded)
+        return End(log, exitcode::kSuccess, msg::kEndInstalled);
+    return End(log, exitcode::kFailed, msg::kEndFailed);
+}
+
+// Remove, when the dialog would have offered it.  Where there is nothing to
+// remove (no entry, or no host product that could hold one), the run has
+// nothing to do and succeeds; where the detection cannot tell, it fails.
+int Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
+{
+    if (!detection.entryPresent) {
+        if (detection.canInstall || !detection.hostFound) {
+            log.Event("message", msg::kNothingToRemove);
+            return End(log, exitcode::kSuccess, msg::kEndNothingToRemove);
+        }
+        return End(log, exitcode::kFailed, msg::kEndFailed);
+    }
+    const ActionOutcome outcome = installer.Remove();
+    ShowOutcome(log, outcome);
+    if (outcome.end == ActionOutcome::End::succeeded)
+        return End(log, exitcode::kSuccess, msg::kEndRemoved);
+    return End(log, exitcode::kFailed, msg::kEndFailed);
+}
+
+int Status(CRunLog& log, const Detection& detection)
+{
+    if (detection.entryPresent)
+        return End(log, exitcode::kSuccess, msg::kEndInstalled);
+    if (detection.canInstall)
+        return End(log, exitcode::kNotInstalled, msg::kEndNotInstalled);
+    return EndBlocked(log, detection);
+}
+
+}  // namespace
+
+int RunCommandLine(const cmdline::CommandLine& commandLine)
+{
+    CRunLog log;
+    if (commandLine.command == Command::usage) {
+        log.Print(msg::Usage());
+        return exitcode::kSuccess;
+    }
+    if (commandLine.command == Command::invalid) {
+        log.Print(commandLine.error + "\r\n\r\n" + msg::Usage());
+        return exitcode::kInvalidCommandLine;
+    }
+
+    if (!commandLine.logFile.empty()) {
+        DWORD error = 0;
+        if (!log.OpenFile(commandLine.logFile, error)) {
+            log.Print(msg::LogNotOpened(commandLine.logFile,
+                                        WithoutLineEnd(FormatSystemError(error))) + "\r\n");
+            return exitcode::kLogNotOpened;
+        }
+    }
+
+    // The lock is taken before the first line is written, and held until
+    // the run has ended.
+    CRunLock lock;
+    const bool ours = lock.Acquire();
+    log.Event("start", msg::RunStarted(cmdline::CommandName(commandLine.command), UserName(),
+                                       ComputerName()));
+    if (!ours)
+        return End(log, exitcode::kAnotherRun, msg::kEndAnotherRun);
+
+    // /status looks only: not even the attributes the dialog clears.
+    CInstaller installer;
+    const Detection detection = installer.DetectHost(commandLine.command != Command::status);
+    ShowDetection(log, detection);
+    switch (commandLine.command) {
+    case Command::install: return Install(log, installer, detection);
+    case Command::remove: return Remove(log, installer, detection);
+    default: return Status(log, detection);
+    }
+}

@@ -1,0 +1,1062 @@
+// End-to-end tests of the installer's command line, KindharbourAddon.exe run
+// under Wine the way a deployment tool runs it: /install, /remove, /status,
+// /log=FILE and /?, with nobody to answer a window.  Each case states the
+// exit code, the lines the run writes to standard output (and to its log:
+// the texts the dialog and its message boxes would have shown), which files
+// on the workstation change, and that no window ever appears.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files.h"
+#include "Process.h"
+#include "Profile.h"
+#include "Windows.h"
+#include "Workstation.h"
+
+namespace {
+
+using namespace e2e;
+
+// ---------------------------------------------------------------------------
+// What the installer says: the dialog's texts
+
+const std::string kNoAction = "  This program will not be able to take any action.";
+
+std::string ReadyNote(const std::string& product)
+{
+    return "Note: Please make sure that " + product +
+           " is not running, then press OK to proceed with the update.  Or, press Cancel to exit "
+           "without updating.";
+}
+
+const std::string kButtonPresentNote =
+    "Note: The Kindharbour button has already been added to the Cadrelle Custom Toolbar.  If you "
+    "would like to remove or replace it, then please make sure that Cadrelle is not running and "
+    "then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+
+const std::string kMenuItemPresentNote =
+    "Note: The Kindharbour menu item has already been added to the Tallowmere Companions menu.  If "
+    "you would like to remove or replace it, then please make sure that Tallowmere is not running "
+    "and then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+
+const std::string kNoProductNote =
+    "Note: None of the qualifying products (Tessaly Desktop, Cadrelle, or Tallowmere) are "
+    "installed on your system." + kNoAction;
+const std::string kTerminalOnlyNote =
+    "Note: Tessaly Desktop was installed with Tallowmere only, and the Cadrelle Custom Toolbar is "
+    "not available." + kNoAction;
+const std::string kNoProgramNote =
+    "Note: None of the files \"cadrelle.exe\", \"cadrel.exe\", or \"tmlogon.exe\" were found on "
+    "your system." + kNoAction;
+const std::string kTooOldNote =
+    "Note: Your system is using Tallowmere version3.49, but only version 3.50 and higher is "
+    "supported." + kNoAction;
+const std::string kNoDataDirNote = "Unable to find DATADIR in WIN.INI." + kNoAction;
+
+const std::string kButtonAdded =
+    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
+    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
+    "the new toolbar button.";
+const std::string kButtonRemoved =
+    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
+    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
+    "it to see that the toolbar button has been removed.";
+const std::string kMenuItemAdded =
+    "The Kindharbour menu item has been successfully added to the Tallowmere Companions menu.\n"
+    "If you have Tallowmere running you will need to close and reopen it to see the new menu "
+    "item.";
+const std::string kMenuItemRemoved =
+    "The Kindharbour menu item has been successfully removed from the Tallowmere Companions menu.\n"
+    "If you have Tallowmere running you will need to close and reopen it to see the menu itme has "
+    "been removed.";
+
+// The system's own text for an error code, as this prefix words it.
+std::string SystemText(DWORD code)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const std::string result = text ? text : "";
+    LocalFree(text);
+    return result;
+}
+
+std::string LauncherCopyFailed(DWORD code)
+{
+    return "Unable to complete the update due to an error:\r\t" + SystemText(code) +
+           "\rPlease verify that Cadrelle/Tallowmere is not running, and that you have "
+           "administrative permissions on your computer.  If this is a network installation, you "
+           "may not be able to complete the update from this computer.";
+}
+
+// ---------------------------------------------------------------------------
+// What only the command line says
+
+const std::string kUsage =
+    "Usage: KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]\r\n"
+    "\r\n"
+    "Without options the installer shows its window.  With one of these it shows no window:\r\n"
+    "  /install   add the Kindharbour toolbar button or menu item, or replace it when it is "
+    "there\r\n"
+    "  /remove    take the Kindharbour button or menu item out; when there is none, nothing "
+    "changes\r\n"
+    "  /status    tell whether the button or menu item is there; changes nothing\r\n"
+    "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
+    "  /?         show this text\r\n"
+    "Options in any letter case, - in place of /, each at most once.  What the window would have "
+    "shown goes to standard output and to the log.\r\n"
+    "\r\n"
+    "Exit codes:\r\n"
+    "  0     done; for /status: the button or menu item is there\r\n"
+    "  10    /status: not there, /install would add it\r\n"
+    "  20    no supported host product on this workstation\r\n"
+    "  1603  failed (the log says why)\r\n"
+    "  1618  another run of the installer is in progress\r\n"
+    "  1622  the log file cannot be opened\r\n"
+    "  1639  invalid command line\r\n";
+
+const std::string kNothingToRemove =
+    "There is no Kindharbour button or menu item to remove.  Nothing was changed.";
+
+const std::string kAlreadyRunning =
+    "Kindharbour Install is already running.  Please wait until it has finished, or close its "
+    "window, then start this program again.";
+
+// The exit codes, as the README's table gives them.
+constexpr DWORD kSuccess = 0;
+constexpr DWORD kNotInstalled = 10;
+constexpr DWORD kNoSupportedHost = 20;
+constexpr DWORD kFailed = 1603;
+constexpr DWORD kAnotherRun = 1618;
+constexpr DWORD kLogNotOpened = 1622;
+constexpr DWORD kInvalidCommandLine = 1639;
+
+// ---------------------------------------------------------------------------
+// The lines of a run: "<local time> [<process id>] <event>: <text>", CR LF.
+// Inside a text, CR, LF and tab read <CR>, <LF> and <TAB>.
+
+std::string Marked(const std::string& text)
+{
+    std::string line;
+    for (char c : text) {
+        if (c == '\r')
+            line += "<CR>";
+        else if (c == '\n')
+            line += "<LF>";
+        else if (c == '\t')
+            line += "<TAB>";
+        else
+            line += c;
+    }
+    return line;
+}
+
+std::string Event(const std::string& event, const std::string& text)
+{
+    return event + ": " + Marked(text);
+}
+std::string Info(const std::string& productAndVersion)
+{
+    return Event("system information", "System Information:\t" + productAndVersion);
+}
+std::string Note(const std::string& text) { return Event("note", text); }
+std::string Message(const std::string& text) { return Event("message", text); }
+std::string Changed(const std::string& path) { return Event("changed", path); }
+std::string Exit(DWORD code, const std::string& meaning)
+{
+    return Event("exit", std::to_string(code) + " (" + meaning + ")");
+}
+
+std::string UserName()
+{
+    char name[257];
+    DWORD size = sizeof name;
+    return GetUserNameA(name, &size) ? name : "";
+}
+
+std::string ComputerName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? name : "";
+}
+
+std::string Start(const std::string& command)
+{
+    return Event("start", command + " (user " + UserName() + ", computer " + ComputerName() + ")");
+}
+
+// The local time now, "2026-03-02T08:15:04.120", and its offset from UTC,
+// "+01:00".
+std::string LocalNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", now.wYear, now.wMonth,
+             now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    return stamp;
+}
+
+std::string UtcOffset()
+{
+    SYSTEMTIME utc, local;
+    GetSystemTime(&utc);
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    FILETIME u, l;
+    SystemTimeToFileTime(&utc, &u);
+    SystemTimeToFileTime(&local, &l);
+    const auto ticks = [](FILETIME t) {
+        return static_cast<long long>((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    const long long minutes = (ticks(l) - ticks(u)) / 600000000LL;
+    char offset[8];
+    snprintf(offset, sizeof offset, "%c%02lld:%02lld", minutes < 0 ? '-' : '+', llabs(minutes) / 60,
+             llabs(minutes) % 60);
+    return offset;
+}
+
+bool IsTimeStamp(const std::string& text)
+{
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.ddd";
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// A run of the installer's command line, with the local times around it.
+struct CommandRun : WindowlessRun {
+    std::string from;
+    std::string to;
+};
+
+const std::string kInstaller = std::string(kSetupDir) + "\\KindharbourAddon.exe";
+
+CommandRun RunInstaller(const std::string& arguments)
+{
+    CommandRun run;
+    run.from = LocalNow();
+    static_cast<WindowlessRun&>(run) = RunWithoutWindows(kInstaller, arguments, kSetupDir);
+    run.to = LocalNow();
+    return run;
+}
+
+// The events of the lines in `text`, "event: text", each line checked for
+// its form: a local time stamp between `from` and `to` with this machine's
+// offset, the run's process id, and CR LF at the end.
+std::vector<std::string> EventsOf(const std::string& text, DWORD processId,
+                                  const std::string& from, const std::string& to)
+{
+    const std::string process = " [" + std::to_string(processId) + "] ";
+    std::vector<std::string> events;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        const size_t end = text.find("\r\n", begin);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without CR LF: " << text.substr(begin);
+            break;
+        }
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 2;
+        const std::string stamp = line.substr(0, 23);
+        EXPECT_TRUE(IsTimeStamp(stamp)) << line;
+        EXPECT_GE(stamp, from) << line;
+        EXPECT_LE(stamp, to) << line;
+        EXPECT_EQ(line.substr(23, 6), UtcOffset()) << line;
+        if (line.compare(29, process.size(), process) != 0) {
+            ADD_FAILURE() << "not the line of process " << processId << ": " << line;
+            continue;
+        }
+        events.push_back(line.substr(29 + process.size()));
+    }
+    return events;
+}
+
+std::vector<std::string> EventsOf(const CommandRun& run)
+{
+    return EventsOf(run.output, run.processId, run.from, run.to);
+}
+
+// ---------------------------------------------------------------------------
+// The workstation's files, bytes and attributes, to tell which changed.
+
+struct FileState {
+    std::string bytes;
+    DWORD attributes;
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && attributes == other.attributes;
+    }
+};
+using Snapshot = std::map<std::string, FileState>;
+
+void AddFiles(const std::string& folder, Snapshot& snapshot)
+{
+    // The search is closed before any file is read: a folder left open
+    // could not be deleted for the next test.
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        entries.push_back(entry);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+
+    for (const WIN32_FIND_DATAA& found : entries) {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddFiles(path, snapshot);
+        else
+            snapshot[path] = {ReadBytes(path).value_or(""), found.dwFileAttributes};
+    }
+}
+
+Snapshot TakeSnapshot()
+{
+    Snapshot snapshot;
+    AddFiles("C:\\Tessaly", snapshot);
+    return snapshot;
+}
+
+// The files created, deleted or changed in bytes or attributes, sorted.
+std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, state] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || !(found->second == state))
+            changed.push_back(path);
+    }
+    for (const auto& [path, state] : after)
+        if (!before.count(path))
+            changed.push_back(path);
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// ---------------------------------------------------------------------------
+// Workstations
+
+const std::string kOldLauncher = "an older KindHarb.exe";
+const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
+
+const std::string kDocument = Workstation::ToolbarDocument();
+const std::string kCadrelIni = Workstation::CadrelIni();
+const std::string kDisplayIni = Workstation::DisplayIni();
+const std::string kLauncher = Workstation::Launcher();
+const std::string kSettings = Workstation::LauncherSettings();
+const std::string kPicture = Workstation::Picture();
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Button(const std::string& picture, const std::string& program,
+                   const std::string& toolTip)
+{
+    return "\t\t<Button>\n"
+           "\t\t\t<Picture><![CDATA[" + picture + "]]></Picture>\n"
+           "\t\t\t<Transparent>N</Transparent>\n"
+           "\t\t\t<ActionType>E</ActionType>\n"
+           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
+           "\t\t\t<Argument><![CDATA[]]></Argument>\n"
+           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
+           "\t\t</Button>\n";
+}
+
+std::string Document(const std::string& buttons)
+{
+    return Crlf("<CadrelleToolbar>\n"
+                "\t<BitmapSizeX>32</BitmapSizeX>\n"
+                "\t<BitmapSizeY>32</BitmapSizeY>\n"
+                "\t<Buttons>\n" +
+                buttons + "\t</Buttons>\n</CadrelleToolbar>");
+}
+
+const std::string kOwnButton = Button(kPicture, kLauncher, "Kindharbour");
+const std::string kFaresButton = Button("C:\\Apps\\fares.bmp", "C:\\Apps\\fares.exe", "Fares");
+const std::string kOwnAndOther = Document(kFaresButton + kOwnButton);
+const std::string kOtherOnly = Document(kFaresButton);
+const std::string kOwnOnly = Document(kOwnButton);
+
+const std::string kDisplaySettings =
+    "[Display]\r\nFont=Arial\r\n"
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
+const std::string kDisplaySettingsWithItem =
+    "[Display]\r\nFont=Arial\r\n"
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
+
+const std::string kToolbarInfo = Info("Cadrelle 3.10.0.0");
+const std::string kMenuInfo = Info("Tallowmere 3.60");
+
+enum class Host {
+    freshToolbar,       // Cadrelle 3.10, no toolbar document yet, an old KindHarb.ini
+    toolbarWithButton,  // the Kindharbour button and another in the document
+    lockedDocument,     // as toolbarWithButton, the document read-only and hidden
+    freshMenu,          // Tallowmere 3.60, its display settings, an old KindHarb.ini
+    menuWithItem,       // the Kindharbour menu item in the display settings
+    lockedMenu,         // as freshMenu, the display settings read-only
+    noSwDir,            // no SWDIR in WIN.INI
+    noHostProgram,      // SWDIR, but none of the host's programs
+    terminalOnly,       // only tallowmere.exe
+    terminalTooOld,     // Tallowmere 3.49
+    noDataDir,          // Cadrelle found, but no DATADIR in WIN.INI
+    launcherInUse,      // as freshToolbar, KindHarb.exe held open by the host
+    launcherMissing,    // as toolbarWithButton, without KindHarb.exe
+};
+
+// A file held open by the running test, as the host holds a program it
+// runs: others may read it, nobody may write or delete it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : m_h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot hold " + path + " open", true);
+    }
+    ~HeldFile() { CloseHandle(m_h); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    HANDLE m_h;
+};
+
+// Where the tests' logs go; a folder name with blanks, as on many shares.
+const std::string kLogFolder = "C:\\e2e\\Command Line Logs";
+const std::string kLog = kLogFolder + "\\kindharbour.log";
+
+class InstallerCommandLineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_workstation.Reset();
+        DeleteTree(kLogFolder);
+        MakeFolders(kLogFolder);
+    }
+    void TearDown() override { m_held.reset(); }
+
+    void Prepare(Host host)
+    {
+        switch (host) {
+        case Host::freshToolbar:
+            AddToolbarHost();
+            WriteBytes(kSettings, kOldSettings);
+            break;
+        case Host::toolbarWithButton:
+        case Host::lockedDocument:
+        case Host::launcherMissing:
+            AddToolbarHost();
+            if (host != Host::launcherMissing)
+                WriteBytes(kLauncher, kOldLauncher);
+            WriteBytes(kSettings, kOldSettings);
+            WriteBytes(kPicture, "an older picture");
+            WriteBytes(kDocument, kOwnAndOther);
+            SetIniValue(kCadrelIni, "Toolbar", "Visible", "1");
+            if (host == Host::lockedDocument)
+                SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+            break;
+        case Host::freshMenu:
+        case Host::lockedMenu:
+            AddMenuHost(kDisplaySettings);
+            WriteBytes(kSettings, kOldSettings);
+            if (host == Host::lockedMenu)
+                SetAttributes(kDisplayIni, FILE_ATTRIBUTE_READONLY);
+            break;
+        case Host::menuWithItem:
+            AddMenuHost(kDisplaySettingsWithItem);
+            WriteBytes(kLauncher, kOldLauncher);
+            WriteBytes(kSettings, kOldSettings);
+            break;
+        case Host::noSwDir:
+            SetWinIniValue("Tallowmere", "SWDIR", std::nullopt);
+            break;
+        case Host::noHostProgram:
+            break;
+        case Host::terminalOnly:
+            m_workstation.AddHostProgram("tallowmere.exe", HostVersion{"3.60", "3.60"});
+            break;
+        case Host::terminalTooOld:
+            m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.49"});
+            WriteBytes(kDisplayIni, kDisplaySettings);
+            break;
+        case Host::noDataDir:
+            AddToolbarHost();
+            SetWinIniValue("Tallowmere", "DATADIR", std::nullopt);
+            break;
+        case Host::launcherInUse:
+            AddToolbarHost();
+            WriteBytes(kLauncher, kOldLauncher);
+            WriteBytes(kSettings, kOldSettings);
+            m_held = std::make_unique<HeldFile>(kLauncher);
+            break;
+        }
+    }
+
+    void AddToolbarHost() const
+    {
+        m_workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    }
+
+    void AddMenuHost(const std::string& displaySettings) const
+    {
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        WriteBytes(kDisplayIni, displaySettings);
+    }
+
+    // The launcher and the picture, where a run changed them, are the ones
+    // shipped beside the installer.
+    static void ExpectShippedCopies(const std::vector<std::string>& changed)
+    {
+        if (std::count(changed.begin(), changed.end(), kLauncher) && Exists(kLauncher)) {
+            EXPECT_EQ(ReadBytes(kLauncher), ReadBytes(Workstation::BuiltLauncher()));
+        }
+        if (std::count(changed.begin(), changed.end(), kPicture)) {
+            EXPECT_EQ(ReadBytes(kPicture), ReadBytes(Workstation::ShippedPicture()));
+        }
+    }
+
+    Workstation m_workstation;
+    std::unique_ptr<HeldFile> m_held;
+};
+
+// ---------------------------------------------------------------------------
+// Each option on each kind of workstation
+
+struct FileAfter {
+    std::string path;
+    std::optional<std::string> bytes;  // nothing: the file is not there
+};
+
+struct OptionCase {
+    const char* name;
+    Host host;
+    const char* arguments;
+    DWORD exitCode;
+    std::string command;               // as the start line names it
+    std::vector<std::string> events;   // after the start line
+    std::vector<std::string> changed;  // files created, deleted or changed
+    std::vector<FileAfter> after;
+};
+
+const OptionCase kOptionCases[] = {
+    // A fresh workstation of the toolbar route.
+    {"InstallAddsTheButton", Host::freshToolbar, "/install", kSuccess, "/install",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kPicture), Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
+      Exit(0, "installed")},
+     {kLauncher, kSettings, kPicture, kDocument, kCadrelIni},
+     {{kDocument, kOwnOnly}, {kCadrelIni, "[Toolbar]\r\nVisible=1\r\n"}, {kSettings, std::nullopt}}},
+    {"RemoveFindsNothingToRemove", Host::freshToolbar, "/remove", kSuccess, "/remove",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Message(kNothingToRemove),
+      Exit(0, "nothing to remove")},
+     {},
+     {}},
+    {"StatusSaysNotInstalled", Host::freshToolbar, "/status", kNotInstalled, "/status",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Exit(10, "not installed")},
+     {},
+     {}},
+
+    // The toolbar route with the button there.
+    {"InstallReplacesTheButton", Host::toolbarWithButton, "/install", kSuccess, "/install",
+     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kPicture), Changed(kDocument), Message(kButtonAdded), Exit(0, "installed")},
+     {kLauncher, kSettings, kPicture},
+     {{kDocument, kOwnAndOther}}},
+    {"RemoveTakesTheButtonOut", Host::toolbarWithButton, "/remove", kSuccess, "/remove",
+     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kDocument), Message(kButtonRemoved), Exit(0, "removed")},
+     {kLauncher, kSettings, kDocument},
+     {{kDocument, kOtherOnly}, {kLauncher, std::nullopt}, {kPicture, "an older picture"}}},
+    {"StatusSaysInstalled", Host::toolbarWithButton, "/status", kSuccess, "/status",
+     {kToolbarInfo, Note(kButtonPresentNote), Exit(0, "installed")},
+     {},
+     {}},
+    // The dialog would make the document writable as it opens.
+    {"StatusLeavesAReadOnlyHiddenDocumentSo", Host::lockedDocument, "/status", kSuccess,
+     "/status",
+     {kToolbarInfo, Note(kButtonPresentNote), Exit(0, "installed")},
+     {},
+     {}},
+
+    // A fresh workstation of the menu route.
+    {"InstallAddsTheMenuItem", Host::freshMenu, "/install", kSuccess, "/install",
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Changed(kLauncher), Changed(kSettings),
+      Changed(kDisplayIni), Message(kMenuItemAdded), Exit(0, "installed")},
+     {kDisplayIni, kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettingsWithItem}}},
+    {"RemoveFindsNoMenuItem", Host::freshMenu, "/remove", kSuccess, "/remove",
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Message(kNothingToRemove),
+      Exit(0, "nothing to remove")},
+     {},
+     {}},
+    {"StatusSaysNoMenuItem", Host::freshMenu, "/status", kNotInstalled, "/status",
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Exit(10, "not installed")},
+     {},
+     {}},
+    {"StatusLeavesReadOnlyDisplaySettingsSo", Host::lockedMenu, "/status", kNotInstalled,
+     "/status",
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Exit(10, "not installed")},
+     {},
+     {}},
+
+    // The menu route with the item there.
+    {"InstallReplacesTheMenuItem", Host::menuWithItem, "/install", kSuccess, "/install",
+     {kMenuInfo, Note(kMenuItemPresentNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kDisplayIni), Message(kMenuItemAdded), Exit(0, "installed")},
+     {kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettingsWithItem}}},
+    {"RemoveTakesTheMenuItemOut", Host::menuWithItem, "/remove", kSuccess, "/remove",
+     {kMenuInfo, Note(kMenuItemPresentNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kDisplayIni), Message(kMenuItemRemoved), Exit(0, "removed")},
+     {kDisplayIni, kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettings}, {kLauncher, std::nullopt}}},
+    {"StatusSaysMenuItemInstalled", Host::menuWithItem, "/status", kSuccess, "/status",
+     {kMenuInfo, Note(kMenuItemPresentNote), Exit(0, "installed")},
+     {},
+     {}},
+
+    // No host product that takes the add-on: nothing to install, nothing to
+    // remove.
+    {"InstallWithoutSwDir", Host::noSwDir, "/install", kNoSupportedHost, "/install",
+     {Note(kNoProductNote), Exit(20, "no supported host product")},
+     {},
+     {}},
+    {"InstallWithoutHostProgram", Host::noHostProgram, "/install", kNoSupportedHost, "/install",
+     {Note(kNoProgramNote), Exit(20, "no supported host product")},
+     {},
+     {}},
+    {"RemoveWithoutHostProgram", Host::noHostProgram, "/remove", kSuccess, "/remove",
+     {Note(kNoProgramNote), Message(kNothingToRemove), Exit(0, "nothing to remove")},
+     {},
+     {}},
+    {"StatusWithoutHostProgram", Host::noHostProgram, "/status", kNoSupportedHost, "/status",
+     {Note(kNoProgramNote), Exit(20, "no supported host product")},
+     {},
+     {}},
+    {"RemoveOnTerminalOnlySuite", Host::terminalOnly, "/remove", kSuccess, "/remove",
+     {Note(kTerminalOnlyNote), Message(kNothingToRemove), Exit(0, "nothing to remove")},
+     {},
+     {}},
+    {"StatusOnTallowmereTooOld", Host::terminalTooOld, "/status", kNoSupportedHost, "/status",
+     {Note(kTooOldNote), Exit(20, "no supported host product")},
+     {},
+     {}},
+
+    // A host product that takes the add-on, but the detection cannot go on:
+    // whether the add-on is there cannot be told either.
+    {"InstallWithoutDataDir", Host::noDataDir, "/install", kFailed, "/install",
+     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {},
+     {}},
+    {"RemoveWithoutDataDir", Host::noDataDir, "/remove", kFailed, "/remove",
+     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {},
+     {}},
+    {"StatusWithoutDataDir", Host::noDataDir, "/status", kFailed, "/status",
+     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {},
+     {}},
+
+    // Actions that fail.  The dialog would let the user press OK again
+    // after closing the host; a deployment tool cannot.
+    {"InstallWithTheLauncherInUse", Host::launcherInUse, "/install", kFailed, "/install",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Message(LauncherCopyFailed(ERROR_SHARING_VIOLATION)),
+      Exit(1603, "failed")},
+     {},
+     {}},
+    {"RemoveWithoutTheLauncher", Host::launcherMissing, "/remove", kFailed, "/remove",
+     {kToolbarInfo, Note(kButtonPresentNote), Message(kLauncher + " was not found."),
+      Exit(1603, "failed")},
+     {},
+     {{kDocument, kOwnAndOther}}},
+
+    // Option names in any letter case, '-' for '/'.
+    {"StatusInCapitalsWithDash", Host::freshToolbar, "-STATUS", kNotInstalled, "/status",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Exit(10, "not installed")},
+     {},
+     {}},
+    {"RemoveInMixedCase", Host::toolbarWithButton, "/ReMoVe", kSuccess, "/remove",
+     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kDocument), Message(kButtonRemoved), Exit(0, "removed")},
+     {kLauncher, kSettings, kDocument},
+     {{kDocument, kOtherOnly}}},
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionTest : public InstallerCommandLineTest,
+                   public testing::WithParamInterface<OptionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, OptionTest, testing::ValuesIn(kOptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(OptionTest, ExitCodeLinesAndFiles)
+{
+    const OptionCase& c = GetParam();
+    Prepare(c.host);
+    const Snapshot before = TakeSnapshot();
+
+    const CommandRun run = RunInstaller(c.arguments);
+    m_held.reset();
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    std::vector<std::string> expected{Start(c.command)};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(EventsOf(run), expected);
+
+    const std::vector<std::string> changed = ChangedFiles(before, TakeSnapshot());
+    EXPECT_EQ(changed, Sorted(c.changed));
+    for (const FileAfter& file : c.after)
+        EXPECT_EQ(ReadBytes(file.path), file.bytes) << file.path;
+    ExpectShippedCopies(changed);
+}
+
+// ---------------------------------------------------------------------------
+// The log file
+
+// The log gets the lines standard output gets, after what was there.
+TEST_F(InstallerCommandLineTest, LogIsAppendedWithTheLinesOfStandardOutput)
+{
+    Prepare(Host::freshToolbar);
+    const std::string earlier = "2026-01-05T07:00:00.000+00:00 [1] exit: 0 (installed)\r\n";
+    WriteBytes(kLog, earlier);
+
+    const CommandRun run = RunInstaller("/status \"/log=" + kLog + "\"");
+    EXPECT_EQ(run.exitCode, kNotInstalled);
+    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start("/status"), kToolbarInfo,
+                                                       Note(ReadyNote("Cadrelle")),
+                                                       Exit(10, "not installed")}));
+    EXPECT_EQ(ReadBytes(kLog), earlier + run.output);
+}
+
+// Texts in the ANSI code page are written as UTF-8: a host program without
+// a version, in a folder whose name has an accented letter (Windows-1252 E9).
+TEST_F(InstallerCommandLineTest, LogIsUtf8)
+{
+    ASSERT_EQ(GetACP(), 1252u) << "the case is written for the Windows-1252 code page";
+    const std::string folder = "C:\\Tessaly\\Caf\xE9\\";
+    MakeFolders(folder);
+    MakeHostProgram(PathFromTestProgram("recorder.exe"), folder + "cadrel.exe", std::nullopt);
+    SetWinIniValue("Tallowmere", "SWDIR", folder);
+
+    const CommandRun run = RunInstaller("/install \"/log=" + kLog + "\"");
+    EXPECT_EQ(run.exitCode, kFailed);
+    EXPECT_EQ(EventsOf(run),
+              (std::vector<std::string>{
+                  Start("/install"),
+                  "note: Note: Unable to determine the version of Cadrelle installed on your system "
+                  "(file \"C:\\Tessaly\\Caf\xC3\xA9\\cadrel.exe\")." + kNoAction,
+                  Exit(1603, "failed")}));
+    EXPECT_EQ(ReadBytes(kLog), run.output);
+}
+
+TEST_F(InstallerCommandLineTest, LogThatCannotBeOpenedChangesNothing)
+{
+    Prepare(Host::freshToolbar);
+    const Snapshot before = TakeSnapshot();
+    const std::string log = "C:\\e2e\\No Such Folder\\kindharbour.log";
+
+    const CommandRun run = RunInstaller("/install \"/log=" + log + "\"");
+    EXPECT_EQ(run.exitCode, kLogNotOpened);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    std::string systemText = SystemText(ERROR_PATH_NOT_FOUND);
+    while (!systemText.empty() && (systemText.back() == '\n' || systemText.back() == '\r'))
+        systemText.pop_back();
+    EXPECT_EQ(run.output, "The log file " + log + " cannot be opened: " + systemText + "\r\n");
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// Usage and invalid command lines: nothing changes, no log is written.
+
+TEST_F(InstallerCommandLineTest, UsageIsPrinted)
+{
+    Prepare(Host::freshToolbar);
+    const Snapshot before = TakeSnapshot();
+    for (const char* arguments : {"/?", "-?"}) {
+        const CommandRun run = RunInstaller(arguments);
+        EXPECT_EQ(run.exitCode, kSuccess) << arguments;
+        EXPECT_EQ(run.windows, std::vector<std::string>{}) << arguments;
+        EXPECT_EQ(run.output, kUsage) << arguments;
+    }
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+}
+
+struct BadCommandLine {
+    const char* name;
+    std::string arguments;
+    std::string error;
+};
+
+const BadCommandLine kBadCommandLines[] = {
+    {"Unknown", "/instal", "Unknown option: /instal"},
+    {"NoSlash", "install", "Unknown option: install"},
+    {"TwoCommands", "/install /remove", "Options that exclude each other: /install and /remove"},
+    {"CommandTwice", "/status -STATUS", "Option given twice: /status and -STATUS"},
+    {"UsageWithCommand", "/install /?", "Options that exclude each other: /install and /?"},
+    {"LogWithoutFile", "/install /log", "No file named: /log (write /log=FILE)"},
+    {"LogWithoutCommand", "\"/log=" + kLog + "\"", "/log=" + kLog + " needs /install, /remove or /status"},
+    {"TwoLogs", "/remove \"/log=" + kLog + "\" /log=C:\\e2e\\other.log",
+     "Option given twice: /log=" + kLog + " and /log=C:\\e2e\\other.log"},
+    {"ValueOnCommand", "/install=yes", "Unknown option: /install=yes"},
+    {"LoneArgument", "/install C:\\Tessaly", "Unknown option: C:\\Tessaly"},
+};
+
+void PrintTo(const BadCommandLine& c, std::ostream* out) { *out << c.name; }
+
+class BadCommandLineTest : public InstallerCommandLineTest,
+                           public testing::WithParamInterface<BadCommandLine> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, BadCommandLineTest, testing::ValuesIn(kBadCommandLines),
+                         [](const testing::TestParamInfo<BadCommandLine>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(BadCommandLineTest, PrintsTheUsageAndChangesNothing)
+{
+    const BadCommandLine& c = GetParam();
+    Prepare(Host::lockedDocument);
+    const Snapshot before = TakeSnapshot();
+
+    const CommandRun run = RunInstaller(c.arguments);
+    EXPECT_EQ(run.exitCode, kInvalidCommandLine);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    EXPECT_EQ(run.output, c.error + "\r\n\r\n" + kUsage);
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+    EXPECT_FALSE(Exists(kLog));
+}
+
+// ---------------------------------------------------------------------------
+// A deployment: install, check, remove, check, all into one log.
+
+struct Deployment {
+    const char* name;
+    Host host;
+    std::string info;
+    std::string readyNote;
+    std::string presentNote;
+    std::vector<std::string> installed;  // the changed lines of the install
+    std::string added;
+    std::vector<std::string> removed;    // the changed lines of the remove
+    std::string removedMessage;
+    std::vector<FileAfter> after;        // at the end
+};
+
+const Deployment kDeployments[] = {
+    {"ToolbarRoute", Host::freshToolbar, kToolbarInfo, Note(ReadyNote("Cadrelle")),
+     Note(kButtonPresentNote),
+     {Changed(kLauncher), Changed(kSettings), Changed(kPicture), Changed(kDocument),
+      Changed(kCadrelIni)},
+     Message(kButtonAdded),
+     {Changed(kLauncher), Changed(kCadrelIni), Changed(kDocument)},
+     Message(kButtonRemoved),
+     // The document held only the Kindharbour button: it goes, and the
+     // custom toolbar is hidden again.  The picture stays.
+     {{kDocument, std::nullopt},
+      {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"},
+      {kLauncher, std::nullopt},
+      {kSettings, std::nullopt}}},
+    {"MenuRoute", Host::freshMenu, kMenuInfo, Note(ReadyNote("Tallowmere")),
+     Note(kMenuItemPresentNote), {Changed(kLauncher), Changed(kSettings), Changed(kDisplayIni)},
+     Message(kMenuItemAdded), {Changed(kLauncher), Changed(kDisplayIni)}, Message(kMenuItemRemoved),
+     {{kDisplayIni, kDisplaySettings}, {kLauncher, std::nullopt}, {kSettings, std::nullopt}}},
+};
+
+void PrintTo(const Deployment& c, std::ostream* out) { *out << c.name; }
+
+class DeploymentTest : public InstallerCommandLineTest,
+                       public testing::WithParamInterface<Deployment> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, DeploymentTest, testing::ValuesIn(kDeployments),
+                         [](const testing::TestParamInfo<Deployment>& info) {
+                             return info.param.name;
+                         });
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_P(DeploymentTest, InstallStatusRemoveStatus)
+{
+    const Deployment& c = GetParam();
+    Prepare(c.host);
+    const std::string log = " \"/log=" + kLog + "\"";
+
+    const CommandRun install = RunInstaller("/install" + log);
+    const CommandRun installed = RunInstaller("/status" + log);
+    const CommandRun remove = RunInstaller("/remove" + log);
+    const CommandRun removed = RunInstaller("/status" + log);
+
+    EXPECT_EQ(install.exitCode, kSuccess);
+    EXPECT_EQ(EventsOf(install), Joined({{Start("/install"), c.info, c.readyNote}, c.installed,
+                                         {c.added, Exit(0, "installed")}}));
+    EXPECT_EQ(installed.exitCode, kSuccess);
+    EXPECT_EQ(EventsOf(installed),
+              (std::vector<std::string>{Start("/status"), c.info, c.presentNote, Exit(0, "installed")}));
+    EXPECT_EQ(remove.exitCode, kSuccess);
+    EXPECT_EQ(EventsOf(remove), Joined({{Start("/remove"), c.info, c.presentNote}, c.removed,
+                                        {c.removedMessage, Exit(0, "removed")}}));
+    EXPECT_EQ(removed.exitCode, kNotInstalled);
+    EXPECT_EQ(EventsOf(removed), (std::vector<std::string>{Start("/status"), c.info, c.readyNote,
+                                                           Exit(10, "not installed")}));
+    for (const CommandRun* run : {&install, &installed, &remove, &removed})
+        EXPECT_EQ(run->windows, std::vector<std::string>{});
+
+    EXPECT_EQ(ReadBytes(kLog), install.output + installed.output + remove.output + removed.output);
+    for (const FileAfter& file : c.after)
+        EXPECT_EQ(ReadBytes(file.path), file.bytes) << file.path;
+}
+
+// ---------------------------------------------------------------------------
+// One run at a time
+
+const std::string kAnotherRunLine = Exit(1618, "another run of the installer is in progress");
+
+// While the dialog is open, no other run starts: a command line ends with
+// 1618, a second dialog says so and ends.  Neither changes anything, not
+// even the attributes a dialog clears as it opens.
+TEST_F(InstallerCommandLineTest, SecondRunsWhileTheDialogIsOpen)
+{
+    Prepare(Host::lockedDocument);
+    Process dialog = Workstation::StartInstaller();
+    const InstallerView view = WaitForInstaller(dialog);
+    ASSERT_EQ(view.note, kButtonPresentNote);
+    // The open dialog has made the document writable; locked again, it
+    // shows whether a second run touches it.
+    SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const Snapshot before = TakeSnapshot();
+
+    for (const char* command : {"/install", "/remove", "/status"}) {
+        const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
+        EXPECT_EQ(run.exitCode, kAnotherRun) << command;
+        EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
+        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
+            << command;
+    }
+
+    {
+        Process second = Workstation::StartInstaller();
+        HWND box = WaitForDialog(second, kMessageBoxCaption);
+        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
+        EXPECT_EQ(FindDialog(second.Id(), kInstallerCaption), nullptr);
+        Click(box, IDOK);
+        EXPECT_EQ(second.WaitForExit(), kAnotherRun);
+    }
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+
+    // The lock goes with the dialog.
+    Click(view.dialog, kIdCancel);
+    dialog.WaitForExit();
+    const CommandRun after = RunInstaller("/status");
+    EXPECT_EQ(after.exitCode, kSuccess);
+}
+
+// A command-line run holds the lock from before its first line until its
+// end.  Here the first run waits on its standard output, which the test
+// does not read until the second runs are done.
+TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
+{
+    Prepare(Host::freshToolbar);
+    const Snapshot before = TakeSnapshot();
+
+    // A pipe already full: the first run's first write to it waits.
+    OutputPipe pipe;
+    const std::string filling(1 << 20, '#');
+    std::atomic<bool> filled{false};
+    std::thread filler([&] {
+        DWORD written = 0;
+        WriteFile(pipe.WriteEnd(), filling.data(), static_cast<DWORD>(filling.size()), &written,
+                  nullptr);
+        filled = true;
+    });
+    const std::string firstFrom = LocalNow();
+    Process first = Process::Start(kInstaller, "/install \"/log=" + kLog + "\"", kSetupDir,
+                                   pipe.WriteEnd());
+    // The log gets each line before standard output does: once the start
+    // line is in the log, the first run holds the lock and waits.
+    ASSERT_TRUE(PollUntil([] { return ReadBytes(kLog).value_or("").find("] start: ") != std::string::npos; },
+                          kPatience))
+        << "the first run wrote no start line";
+    ASSERT_FALSE(first.HasExited());
+
+    const CommandRun second = RunInstaller("/status");
+    EXPECT_EQ(second.exitCode, kAnotherRun);
+    EXPECT_EQ(EventsOf(second), (std::vector<std::string>{Start("/status"), kAnotherRunLine}));
+    {
+        Process dialog = Workstation::StartInstaller();
+        HWND box = WaitForDialog(dialog, kMessageBoxCaption);
+        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
+        Click(box, IDOK);
+        EXPECT_EQ(dialog.WaitForExit(), kAnotherRun);
+    }
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+
+    // Read on: the first run goes on and installs.
+    ASSERT_TRUE(PollUntil([&] { pipe.Drain(); return filled.load(); }, kPatience));
+    filler.join();
+    pipe.CloseWriteEnd();
+    const WindowlessRun firstRun = WatchWithoutWindows(first, pipe);
+    EXPECT_EQ(firstRun.exitCode, kSuccess);
+    EXPECT_EQ(firstRun.windows, std::vector<std::string>{});
+    ASSERT_EQ(firstRun.output.compare(0, filling.size(), filling), 0);
+    const std::string output = firstRun.output.substr(filling.size());
+    const std::vector<std::string> events = EventsOf(output, first.Id(), firstFrom, LocalNow());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), Start("/install"));
+    EXPECT_EQ(events.back(), Exit(0, "installed"));
+    EXPECT_EQ(ReadBytes(kLog), output);
+    EXPECT_EQ(ReadBytes(kDocument), kOwnOnly);
+}
+
+}  // namespace
