@@ -24,6 +24,7 @@ public:
     ~Handle() { Close(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : m_h(other.m_h) { other.m_h = INVALID_HANDLE_VALUE; }
 
     bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return m_h; }
@@ -68,24 +69,29 @@ DWORD ReadAll(HANDLE h, std::string& bytes)
     }
 }
 
-// The whole content of an open file replaced by `bytes`.
+// The whole content of an open file replaced by `bytes`.  The end is set
+// only where the file is longer: on a full disk even setting the end where
+// it already is may fail (Wine), and the old content must still go back.
 DWORD Overwrite(HANDLE h, const std::string& bytes)
 {
-    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError())
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN))
         return GetLastError();
     if (DWORD error = WriteAll(h, bytes))
         return error;
-    if (!SetEndOfFile(h) || !FlushFileBuffers(h))
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size))
+        return GetLastError();
+    if (static_cast<ULONGLONG>(size.QuadPart) != bytes.size() && !SetEndOfFile(h))
+        return GetLastError();
+    if (!FlushFileBuffers(h))
         return GetLastError();
     return 0;
 }
 
-DWORD WriteNew(const std::wstring& path, DWORD disposition, const std::string& bytes)
+// Writes an open new file whole and closes it.
+DWORD Fill(Handle& file, const std::string& bytes)
 {
-    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return GetLastError();
     if (DWORD error = WriteAll(file.get(), bytes))
         return error;
     if (!FlushFileBuffers(file.get()) || !file.Close())
@@ -117,16 +123,28 @@ std::wstring FolderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
 }
 
-// A new, empty, uniquely named khb*.tmp in the folder; nothing (with the
-// system's error in `error`) when none can be created there.
-std::optional<std::wstring> NewTemporaryFile(const std::wstring& folder, DWORD& error)
+// A new, empty, uniquely named khb*.tmp in the folder, open for writing;
+// an invalid handle, with the system's error, when no file can be created
+// there.  GetTempFileName reserves the name by creating the file, but
+// Wine's reports a name even where it could create none: opened with
+// OPEN_ALWAYS, the file is created here if need be, and a failure gives the
+// folder's real cause.
+Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error)
 {
-    wchar_t name[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), L"khb", 0, name)) {
+    wchar_t buffer[MAX_PATH];
+    if (!GetTempFileNameW(folder.c_str(), L"khb", 0, buffer)) {
         error = GetLastError();
-        return std::nullopt;
+        return Handle();
     }
-    return std::wstring(name);
+    Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (!file.Valid()) {
+        error = GetLastError();
+        DeleteFileW(buffer);
+        return file;
+    }
+    name = buffer;
+    return file;
 }
 
 // In place, for a folder that takes no new file.  The old content is kept
@@ -156,24 +174,25 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
     // failure then is the folder's.
     wchar_t tempFolder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, tempFolder);
+    std::wstring backup;
     DWORD ignored = 0;
-    const std::optional<std::wstring> backup =
-        length > 0 && length <= MAX_PATH ? NewTemporaryFile(tempFolder, ignored) : std::nullopt;
-    if (!backup || WriteNew(*backup, CREATE_ALWAYS, original) != 0) {
-        if (backup)
-            DeleteFileW(backup->c_str());
+    Handle copy = length > 0 && length <= MAX_PATH ? CreateTemporaryFile(tempFolder, backup, ignored)
+                                                   : Handle();
+    if (!copy.Valid() || Fill(copy, original) != 0) {
+        if (!backup.empty())
+            DeleteFileW(backup.c_str());
         Fail(folderError, PathFromWide(FolderOf(widePath)));
     }
 
     if (const DWORD error = Overwrite(file.get(), bytes)) {
         // The old content goes back; the copy stays only if that fails too.
         if (Overwrite(file.get(), original) == 0)
-            DeleteFileW(backup->c_str());
+            DeleteFileW(backup.c_str());
         Fail(error, path);
     }
     const bool closed = file.Close();
     const DWORD closeError = closed ? 0 : GetLastError();
-    DeleteFileW(backup->c_str());
+    DeleteFileW(backup.c_str());
     if (!closed)
         Fail(closeError, path);
 }
@@ -223,64 +242,66 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
     }
 
     const std::wstring folder = FolderOf(widePath);
+    std::wstring temporary;
     DWORD folderError = 0;
-    const std::optional<std::wstring> temporary = NewTemporaryFile(folder, folderError);
-    if (!temporary) {
+    Handle newFile = CreateTemporaryFile(folder, temporary, folderError);
+    if (!newFile.Valid()) {
         guard.Close();
         RewriteInPlace(path, widePath, bytes, expected, folderError);
         return;
     }
-    if (const DWORD error = WriteNew(*temporary, CREATE_ALWAYS, bytes)) {
-        DeleteFileW(temporary->c_str());
+    if (const DWORD error = Fill(newFile, bytes)) {
+        newFile.Close();
+        DeleteFileW(temporary.c_str());
         Fail(error, path);
     }
 
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(guard.get(), &info)) {
         const DWORD error = GetLastError();
-        DeleteFileW(temporary->c_str());
+        DeleteFileW(temporary.c_str());
         Fail(error, path);
     }
     if (StampOf(info) != expected) {
-        DeleteFileW(temporary->c_str());
+        DeleteFileW(temporary.c_str());
         throw CFileChangedException(path);
     }
 
     // With a backup name ReplaceFile leaves the original under a name known
     // here whatever step fails.  A folder that takes one new file but not a
     // second is a folder for the in-place rewrite too.
+    std::wstring backup;
     DWORD backupError = 0;
-    const std::optional<std::wstring> backup = NewTemporaryFile(folder, backupError);
-    if (!backup) {
-        DeleteFileW(temporary->c_str());
+    if (!CreateTemporaryFile(folder, backup, backupError).Valid()) {
+        DeleteFileW(temporary.c_str());
         guard.Close();
         RewriteInPlace(path, widePath, bytes, expected, backupError);
         return;
     }
     const BOOL replaced =
-        ReplaceFileW(widePath.c_str(), temporary->c_str(), backup->c_str(), 0, nullptr, nullptr);
+        ReplaceFileW(widePath.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr);
     const DWORD error = replaced ? 0 : GetLastError();
     guard.Close();
     if (replaced) {
-        DeleteFileW(backup->c_str());
+        DeleteFileW(backup.c_str());
         return;
     }
 
     if (IsHalfWay(error)) {
-        PutOriginalBack(widePath, *temporary, *backup, expected);
+        PutOriginalBack(widePath, temporary, backup, expected);
         Fail(error, path);
     }
-    DeleteFileW(backup->c_str());
+    DeleteFileW(backup.c_str());
     // Gone since the check: the new file takes the free name, and never
     // the place of a file that appeared meanwhile.
     if (filerules::MeansNoFile(error) && !StampAt(widePath)) {
-        if (MoveFileExW(temporary->c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(temporary.c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH))
             return;
         const DWORD moveError = GetLastError();
-        DeleteFileW(temporary->c_str());
+        DeleteFileW(temporary.c_str());
         Fail(moveError, path);
     }
-    DeleteFileW(temporary->c_str());
+    DeleteFileW(temporary.c_str());
     Fail(error, path);
 }
 

@@ -1,0 +1,691 @@
+// End-to-end tests of the installer's care for the user's files, run under
+// Wine on a workstation of the host suite: documents that must never be
+// rewritten (a NUL byte, a DTD, tags hidden in comments and CDATA sections),
+// a host save that lands while an action runs, a look at the document that
+// fails for another reason than absence, a read-only launcher in the
+// installer's folder, and folders in which no file can be created.
+//
+// The folder cases need the Linux side: a folder made immutable
+// (chattr +i) takes no new file while the document in it stays writable,
+// and a small full tmpfs makes a write fail half-way.  They run in two
+// stages under data-safety.sh:
+//
+//   KH_SAFETY_STAGE=prepare  lays the workstation out and lists what the
+//                            script is to do, one "fill FOLDER" or
+//                            "immutable FOLDER" a line, in C:\e2e\linux.txt
+//   (the script mounts and locks)
+//   KH_SAFETY_STAGE=check    runs the installer and checks the files
+//
+// Without KH_SAFETY_STAGE those cases are skipped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files.h"
+#include "Process.h"
+#include "Profile.h"
+#include "ShellOpen.h"
+#include "Windows.h"
+#include "Workstation.h"
+
+namespace {
+
+using namespace e2e;
+
+// ---------------------------------------------------------------------------
+// What the user reads
+
+const std::string kNoAction = "  This program will not be able to take any action.";
+
+std::string UnableToParse(const std::string& path) { return "Unable to parse " + path + "." + kNoAction; }
+
+std::string DocumentChanged(const std::string& path)
+{
+    return "The file " + path + " was changed while this program was running." + kNoAction;
+}
+
+std::string ReadyNote() { return "Note: Please make sure that Cadrelle is not running, then press OK to proceed with the update.  Or, press Cancel to exit without updating."; }
+
+const std::string kButtonAdded =
+    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
+    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
+    "the new toolbar button.";
+
+const std::string kButtonRemoved =
+    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
+    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
+    "it to see that the toolbar button has been removed.";
+
+// ---------------------------------------------------------------------------
+// Toolbar documents, written as their narrow text with LF line ends; Crlf
+// gives the form that a rewrite leaves on disk.
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Document(const std::string& buttons, const std::string& afterButtons = "")
+{
+    return "<CadrelleToolbar>\n"
+           "\t<BitmapSizeX>32</BitmapSizeX>\n"
+           "\t<BitmapSizeY>32</BitmapSizeY>\n"
+           "\t<Buttons>\n" +
+           buttons + "\t</Buttons>\n" + afterButtons + "</CadrelleToolbar>";
+}
+
+std::string Button(const std::string& program, const std::string& toolTip,
+                   const std::string& argument = "")
+{
+    return "\t\t<Button>\n"
+           "\t\t\t<Picture><![CDATA[C:\\Apps\\button.bmp]]></Picture>\n"
+           "\t\t\t<Transparent>N</Transparent>\n"
+           "\t\t\t<ActionType>E</ActionType>\n"
+           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
+           "\t\t\t<Argument><![CDATA[" + argument + "]]></Argument>\n"
+           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
+           "\t\t</Button>\n";
+}
+
+// The Kindharbour button as the installer builds it for this workstation.
+const std::string kOwnButton =
+    "\t\t<Button>\n"
+    "\t\t\t<Picture><![CDATA[C:\\Tessaly\\SW\\Content\\Toolbar Artwork\\Kindharbour.bmp]]></Picture>\n"
+    "\t\t\t<Transparent>N</Transparent>\n"
+    "\t\t\t<ActionType>E</ActionType>\n"
+    "\t\t\t<Action><![CDATA[C:\\Tessaly\\SW\\KindHarb.exe]]></Action>\n"
+    "\t\t\t<Argument><![CDATA[]]></Argument>\n"
+    "\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
+    "\t\t</Button>\n";
+const std::string kFaresButton = Button("C:\\Apps\\fares.exe", "Fares");
+const std::string kMailButton = Button("C:\\Apps\\mail.exe", "Mail");
+
+// ---------------------------------------------------------------------------
+// Runs of the installer
+
+struct InstallerRun {
+    Process process;
+    InstallerView view;
+};
+
+InstallerRun OpenInstaller()
+{
+    Process process = Workstation::StartInstaller();
+    InstallerView view = WaitForInstaller(process);
+    return {std::move(process), view};
+}
+
+// The dialog's button pressed; the text of the message box that follows,
+// answered with its OK.
+std::string Press(const InstallerRun& run, int button)
+{
+    Click(run.view.dialog, button);
+    return AnswerMessageBox(run.process);
+}
+
+const char* ButtonName(int button) { return button == kIdOk ? "OK" : "Remove"; }
+
+// The names in a folder matching a pattern, such as the khb*.tmp files of a
+// rewrite.
+std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*")
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + pattern).c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    return names;
+}
+
+std::string UserTempFolder()
+{
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH)
+        Fail("no temporary folder", true);
+    return std::string(folder, length);
+}
+
+std::string DocumentPath() { return Workstation::ToolbarDocument(); }
+
+class DataSafetyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_workstation.Reset();
+        m_workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+        WriteBytes(Workstation::Launcher(), "an older KindHarb.exe");
+    }
+
+    Workstation m_workstation;
+};
+
+// Registers the browser's stand-in once per test program.
+class ShellOpenRecorder : public testing::Environment {
+public:
+    void SetUp() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
+};
+[[maybe_unused]] testing::Environment* const recorder =
+    testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
+
+const std::string kOwnAndOther = Crlf(Document(kFaresButton + kOwnButton));
+
+// ---------------------------------------------------------------------------
+// A NUL byte in a narrow document: its text would end there and the rest
+// would be lost on rewriting.
+
+// Nothing after the NUL would come back: the closing root tag least of all.
+const std::string kWithNul = Crlf(Document(kFaresButton + kOwnButton, "\t<!-- ") +
+                                  std::string(1, '\0') + Crlf(" -->\n</CadrelleToolbar>"));
+
+TEST_F(DataSafetyTest, DocumentWithNulByteIsNotOffered)
+{
+    WriteBytes(DocumentPath(), kWithNul);
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(run.view.note, UnableToParse(DocumentPath()));
+    EXPECT_FALSE(run.view.okEnabled);
+    EXPECT_FALSE(run.view.removeVisible);
+    Click(run.view.dialog, kIdCancel);
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
+}
+
+// The NUL arrives after the dialog opened, so that the action meets it.
+class NulByteTest : public DataSafetyTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, NulByteTest, testing::Values(kIdOk, kIdRemove),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(ButtonName(info.param));
+                         });
+
+TEST_P(NulByteTest, ActionEndsWithUnableToParseAndLeavesTheBytes)
+{
+    WriteBytes(DocumentPath(), kOwnAndOther);
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+
+    WriteBytes(DocumentPath(), kWithNul);
+    EXPECT_EQ(Press(run, GetParam()), UnableToParse(DocumentPath()));
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
+    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// DTDs in a UTF-16 document: the parser must neither fetch anything nor
+// expand entities.  What it would fetch is a named pipe of this test, which
+// tells whether anyone opened it.
+
+constexpr char kProbePipe[] = "\\\\.\\pipe\\KindharbourParserProbe";
+
+class PipeProbe {
+public:
+    PipeProbe()
+        : m_pipe(CreateNamedPipeA(kProbePipe, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                  PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr)),
+          m_event(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        if (m_pipe == INVALID_HANDLE_VALUE || !m_event)
+            Fail("cannot create the probe pipe", true);
+        m_overlapped.hEvent = m_event;
+        if (!ConnectNamedPipe(m_pipe, &m_overlapped) && GetLastError() == ERROR_PIPE_CONNECTED)
+            m_connected = true;
+    }
+    ~PipeProbe()
+    {
+        CancelIo(m_pipe);
+        CloseHandle(m_pipe);
+        CloseHandle(m_event);
+    }
+    PipeProbe(const PipeProbe&) = delete;
+    PipeProbe& operator=(const PipeProbe&) = delete;
+
+    bool Opened() const { return m_connected || WaitForSingleObject(m_event, 0) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE m_pipe;
+    HANDLE m_event;
+    OVERLAPPED m_overlapped{};
+    bool m_connected = false;
+};
+
+struct DtdCase {
+    const char* name;
+    std::string prolog;  // before the root element
+    std::string toolTip;
+};
+
+const DtdCase kDtdCases[] = {
+    {"ExternalDtd",
+     "<!DOCTYPE CadrelleToolbar SYSTEM \"" + std::string(kProbePipe) + "\">\n", "Fares"},
+    {"ExternalEntity",
+     "<!DOCTYPE CadrelleToolbar [\n<!ENTITY tip SYSTEM \"" + std::string(kProbePipe) + "\">\n]>\n",
+     "&tip;"},
+    {"EntityExpansion",
+     "<!DOCTYPE CadrelleToolbar [\n<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;\">\n"
+     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">\n]>\n",
+     "&c;"},
+};
+
+class DtdTest : public DataSafetyTest, public testing::WithParamInterface<DtdCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, DtdTest, testing::ValuesIn(kDtdCases),
+                         [](const testing::TestParamInfo<DtdCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(DtdTest, DocumentIsUnableToParseAndNothingIsReadOrWritten)
+{
+    const DtdCase& c = GetParam();
+    // The tool tip outside a CDATA section, where references are expanded.
+    const std::string other = "\t\t<Button>\n\t\t\t<ToolTip>" + c.toolTip + "</ToolTip>\n\t\t</Button>\n";
+    const std::string bytes = Utf16(Crlf(c.prolog + Document(other + kOwnButton)));
+    WriteBytes(DocumentPath(), bytes);
+    const std::vector<std::string> files = Names(kSwDir);
+    PipeProbe probe;
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(run.view.note, UnableToParse(DocumentPath()));
+    EXPECT_FALSE(run.view.okEnabled);
+    EXPECT_FALSE(run.view.removeVisible);
+    Click(run.view.dialog, kIdCancel);
+    run.process.WaitForExit();
+
+    EXPECT_FALSE(probe.Opened()) << "the parser opened what the DTD names";
+    EXPECT_EQ(ReadBytes(DocumentPath()), bytes);
+    EXPECT_EQ(Names(kSwDir), files);
+}
+
+// ---------------------------------------------------------------------------
+// Tags in comments and CDATA sections mislead the text operations; the
+// rewrite check catches what would break the document or take another
+// button with ours, and the document stays as it was.
+
+struct HiddenTagCase {
+    const char* name;
+    int button;  // the one the detection offers for this document
+    std::string before;
+    std::function<std::string()> message;
+    std::string after;
+};
+
+// An end tag with a blank is no end tag to the scan, nor is a start tag in a
+// comment a start tag to the parser.
+const std::string kMailBlankEndTag =
+    "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Mail]]></ToolTip>\n\t\t</Button >\n";
+const std::string kCommentedStartTag = "\t\t<!-- <Button> -->\n";
+
+const HiddenTagCase kHiddenTagCases[] = {
+    // The first "</Buttons>" is inside another button's CDATA section: the
+    // element would go into it.  The check refuses the broken result.
+    {"EndTagInCdataOnInstall", kIdOk,
+     Crlf(Document(Button("C:\\Apps\\xml.exe", "Xml", "</Buttons>") + kFaresButton)),
+     [] { return UnableToParse(DocumentPath()); },
+     Crlf(Document(Button("C:\\Apps\\xml.exe", "Xml", "</Buttons>") + kFaresButton))},
+    // Our own button holds a comment with "</Button>": the cut would end
+    // there and leave the rest of the button behind.  Refused likewise.
+    {"EndTagInCommentOnRemove", kIdRemove,
+     Crlf(Document(kFaresButton +
+                   "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
+                   "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n")),
+     [] { return UnableToParse(DocumentPath()); },
+     Crlf(Document(kFaresButton +
+                   "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
+                   "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n"))},
+    // The scan would take the other button and ours for one block and cut
+    // or rebuild both.  It stops instead, sees no button of ours, and the
+    // install adds one, as behind a start tag with attributes.
+    {"EndTagWithBlankBeforeOurs", kIdOk, Crlf(Document(kMailBlankEndTag + kOwnButton)),
+     [] { return kButtonAdded; }, Crlf(Document(kMailBlankEndTag + kOwnButton + kOwnButton))},
+    {"CommentedStartTagBeforeOurs", kIdOk,
+     Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton)), [] { return kButtonAdded; },
+     Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton + kOwnButton))},
+};
+
+class HiddenTagTest : public DataSafetyTest, public testing::WithParamInterface<HiddenTagCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, HiddenTagTest, testing::ValuesIn(kHiddenTagCases),
+                         [](const testing::TestParamInfo<HiddenTagCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(HiddenTagTest, NeitherBreaksTheDocumentNorTakesAnotherButton)
+{
+    const HiddenTagCase& c = GetParam();
+    WriteBytes(DocumentPath(), c.before);
+
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+    EXPECT_EQ(run.view.removeVisible, c.button == kIdRemove) << run.view.note;
+    EXPECT_EQ(Press(run, c.button), c.message());
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(DocumentPath()), c.after);
+    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// The host saves the document while an action runs.  The save is made as
+// soon as the installer has read the document and let go of it, before it
+// writes: the installer notices that its reading is out of date, changes
+// nothing and says so.  The moment of the reading shows in the document's
+// last-access time (the file system must record access times, as Linux's
+// default "relatime" does for a file written since it was last read).
+
+FILETIME LastAccess(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        Fail("cannot look at " + path, true);
+    return data.ftLastAccessTime;
+}
+
+// Saves `bytes` over the document once the installer has read it; true when
+// that happened in time.  Both waits spin without sleeping: the installer
+// takes the next step a few milliseconds after its reading.
+class HostSave {
+public:
+    HostSave(const std::string& path, const std::string& bytes)
+    {
+        // Written anew, so that the next reading moves the access time.
+        const std::optional<std::string> current = ReadBytes(path);
+        WriteBytes(path, current.value_or(""));
+        const FILETIME before = LastAccess(path);
+        m_thread = std::thread([this, path, bytes, before] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            for (;;) {
+                const FILETIME now = LastAccess(path);
+                if (CompareFileTime(&before, &now) != 0)
+                    break;
+                if (GetTickCount64() > deadline)
+                    return;
+            }
+            // The installer reads without sharing: the first open that
+            // succeeds comes right after its reading.
+            HANDLE file = INVALID_HANDLE_VALUE;
+            while (file == INVALID_HANDLE_VALUE) {
+                if (GetTickCount64() > deadline)
+                    return;
+                file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            }
+            DWORD written = 0;
+            m_saved = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                nullptr) &&
+                      written == bytes.size() && SetEndOfFile(file);
+            CloseHandle(file);
+        });
+    }
+    ~HostSave()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    HostSave(const HostSave&) = delete;
+    HostSave& operator=(const HostSave&) = delete;
+
+    bool Saved()
+    {
+        m_thread.join();
+        return m_saved;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_saved{false};
+};
+
+struct HostSaveCase {
+    const char* name;
+    int button;
+    std::string before;
+};
+
+// A long comment makes the installer's work on the text after its reading
+// take long enough for the save to come in between.
+const std::string kLongComment = "\t<!-- " + std::string(1 << 20, '=') + " -->\n";
+
+const HostSaveCase kHostSaveCases[] = {
+    {"Install", kIdOk, Crlf(Document(kFaresButton, kLongComment))},
+    {"Replace", kIdOk, Crlf(Document(kFaresButton + kOwnButton, kLongComment))},
+    {"RemoveRewriting", kIdRemove, Crlf(Document(kFaresButton + kOwnButton, kLongComment))},
+    // With only our button the document would be deleted, and with it the
+    // button the host has just added.
+    {"RemoveDeleting", kIdRemove, Crlf(Document(kOwnButton, kLongComment))},
+};
+
+class HostSaveTest : public DataSafetyTest, public testing::WithParamInterface<HostSaveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, HostSaveTest, testing::ValuesIn(kHostSaveCases),
+                         [](const testing::TestParamInfo<HostSaveCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
+{
+    const HostSaveCase& c = GetParam();
+    WriteBytes(DocumentPath(), c.before);
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+
+    // The host adds a button of its own.
+    const std::string hostDocument = Crlf(Document(kMailButton + kFaresButton + kOwnButton));
+    HostSave save(DocumentPath(), hostDocument);
+    EXPECT_EQ(Press(run, c.button), DocumentChanged(DocumentPath()));
+    run.process.WaitForExit();
+    ASSERT_TRUE(save.Saved()) << "the installer's reading was not seen";
+
+    EXPECT_EQ(ReadBytes(DocumentPath()), hostDocument);
+    EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
+    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+}
+
+// A save before the button is pressed is simply what the action works on.
+TEST_F(DataSafetyTest, HostSaveBeforeTheActionIsWhatTheActionWorksOn)
+{
+    WriteBytes(DocumentPath(), kOwnAndOther);
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+
+    WriteBytes(DocumentPath(), Crlf(Document(kMailButton + kOwnButton + kFaresButton)));
+    EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(DocumentPath()), Crlf(Document(kMailButton + kFaresButton)));
+}
+
+// ---------------------------------------------------------------------------
+// A look at the document that fails for another reason than its absence is
+// reported with the system's cause, never taken for "no document yet"
+// (which would have the install create an empty one in its place).
+
+struct LookCase {
+    const char* name;
+    std::string path;  // cadrel.ini's Toolbar Path
+    std::string note;
+    bool okEnabled;
+};
+
+const LookCase kLookCases[] = {
+    {"UnreachableShare", "\\\\nohost\\share\\CAToolbar.xml",
+     "An unexpected error occurred while accessing \\\\nohost\\share\\CAToolbar.xml." + kNoAction,
+     false},
+    {"NameTheSystemRefuses", "C:\\Tessaly\\<Toolbar>.xml",
+     "C:\\Tessaly\\<Toolbar>.xml contains an invalid path." + kNoAction, false},
+    // Absence itself: the install will create the document.
+    {"MissingFolder", "C:\\Tessaly\\Nowhere\\CAToolbar.xml", ReadyNote(), true},
+};
+
+class LookTest : public DataSafetyTest, public testing::WithParamInterface<LookCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, LookTest, testing::ValuesIn(kLookCases),
+                         [](const testing::TestParamInfo<LookCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(LookTest, OnlyTheSystemsNotFoundMeansNoDocument)
+{
+    const LookCase& c = GetParam();
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", c.path);
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(run.view.note, c.note);
+    EXPECT_EQ(run.view.okEnabled, c.okEnabled);
+    EXPECT_FALSE(run.view.removeVisible);
+    Click(run.view.dialog, kIdCancel);
+    run.process.WaitForExit();
+}
+
+// ---------------------------------------------------------------------------
+// A launcher shipped read-only (from a CD, a read-only share) passes the
+// attribute on to its copy on Windows, and a read-only launcher in the
+// software folder could then never be replaced or removed.  (Wine's
+// CopyFile does not pass the attribute on; the installed copy is made
+// read-only by the test instead.)
+
+struct ReadOnlyCase {
+    const char* name;
+    bool shipped;    // the installer's own copy is read-only
+    bool installed;  // the copy in the software folder is read-only before each run
+};
+
+class ReadOnlyLauncherTest : public DataSafetyTest,
+                             public testing::WithParamInterface<ReadOnlyCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, ReadOnlyLauncherTest,
+                         testing::Values(ReadOnlyCase{"Shipped", true, false},
+                                         ReadOnlyCase{"Installed", false, true}),
+                         [](const testing::TestParamInfo<ReadOnlyCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(ReadOnlyLauncherTest, IsInstalledReplacedAndRemoved)
+{
+    const ReadOnlyCase& c = GetParam();
+    if (c.shipped)
+        SetAttributes(std::string(kSetupDir) + "\\KindHarb.exe", FILE_ATTRIBUTE_READONLY);
+    const std::optional<std::string> built = ReadBytes(Workstation::BuiltLauncher());
+
+    for (int button : {kIdOk, kIdOk, kIdRemove}) {
+        SCOPED_TRACE(ButtonName(button));
+        if (c.installed)
+            SetAttributes(Workstation::Launcher(), FILE_ATTRIBUTE_READONLY);
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, button), button == kIdOk ? kButtonAdded : kButtonRemoved);
+        run.process.WaitForExit();
+        if (button == kIdOk) {
+            EXPECT_EQ(ReadBytes(Workstation::Launcher()), built);
+            EXPECT_EQ(Attributes(Workstation::Launcher()) & FILE_ATTRIBUTE_READONLY, 0u);
+        }
+    }
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+}
+
+// ---------------------------------------------------------------------------
+// Folders in which no file can be created, arranged on the Linux side (see
+// the top of this file).  The document lies in a folder of its own, named
+// in cadrel.ini, so that only it is affected.
+
+const char kLinuxList[] = "C:\\e2e\\linux.txt";
+const std::string kToolbarFolder = "C:\\Tessaly\\Toolbar";
+const std::string kFolderDocument = kToolbarFolder + "\\CAToolbar.xml";
+
+std::string Stage()
+{
+    const char* stage = std::getenv("KH_SAFETY_STAGE");
+    return stage ? stage : "";
+}
+
+class DocumentFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Stage().empty())
+            GTEST_SKIP() << "run by data-safety.sh, which arranges the folder between its stages";
+    }
+
+    // Prepare: a fresh workstation with the document in its own folder, and
+    // the list of what the Linux side is to do.  True in the check stage.
+    static bool Prepare(const std::string& document, const std::string& linuxSteps)
+    {
+        if (Stage() != "prepare")
+            return true;
+        Workstation workstation;
+        workstation.Reset();
+        workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+        MakeFolders(kToolbarFolder);
+        WriteBytes(kFolderDocument, document);
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", kFolderDocument);
+        MakeFolders("C:\\e2e");
+        WriteBytes(kLinuxList, linuxSteps);
+        return false;
+    }
+};
+
+// In a folder that takes no new file the document is rewritten in place;
+// its old content is kept in the user's temporary folder meanwhile.
+TEST_F(DocumentFolderTest, DocumentInAFolderWithoutNewFilesIsRewrittenInPlace)
+{
+    const std::string before = Crlf(Document(kFaresButton));
+    if (!Prepare(before, "immutable " + kToolbarFolder + "\n"))
+        return;
+
+    const std::vector<std::string> temporary = Names(UserTempFolder(), "khb*.tmp");
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, kIdOk), kButtonAdded);
+        run.process.WaitForExit();
+    }
+    EXPECT_EQ(ReadBytes(kFolderDocument), Crlf(Document(kFaresButton + kOwnButton)));
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
+        run.process.WaitForExit();
+    }
+    EXPECT_EQ(ReadBytes(kFolderDocument), before);
+    EXPECT_EQ(Names(kToolbarFolder + "\\"), std::vector<std::string>{"CAToolbar.xml"});
+    EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
+}
+
+// On a full disk the in-place write fails half-way: the old content is
+// written back whole and the failure is the disk's.  The document fills its
+// last page exactly, so that any growth needs room the disk lacks.
+TEST_F(DocumentFolderTest, FailingInPlaceRewriteRestoresTheDocument)
+{
+    const std::string head = Crlf(Document(kFaresButton, "\t<!-- "));
+    const std::string tail = Crlf(" -->\n</CadrelleToolbar>");
+    const std::string before =
+        head + std::string(4096 - head.size() - tail.size(), '=') + tail;
+    if (!Prepare(before, "fill " + kToolbarFolder + "\nimmutable " + kToolbarFolder + "\n"))
+        return;
+    ASSERT_EQ(before.size(), 4096u);
+
+    const std::vector<std::string> temporary = Names(UserTempFolder(), "khb*.tmp");
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+    EXPECT_EQ(Press(run, kIdOk), "Disk full while accessing " + kFolderDocument + ".");
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(kFolderDocument), before);
+    EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
+}
+
+}  // namespace
