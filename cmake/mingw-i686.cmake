@@ -1,4 +1,5 @@
-# The shipped 32-bit programs.
+# 32-bit Windows, -posix compilers: the programs with their end-to-end tests
+# in one tree, and the end-to-end trees of scripts/build.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLET i686-w64-mingw32)

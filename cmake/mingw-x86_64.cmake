@@ -1,5 +1,6 @@
-# The 64-bit copies: the kernel here runs no 32-bit code, so these are the
-# builds that run under wine64 in the end-to-end tests.
+# 64-bit Windows, -posix compilers: the programs with their end-to-end tests
+# in one tree (the quick tree to work in), and the end-to-end trees of
+# scripts/build.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLET x86_64-w64-mingw32)

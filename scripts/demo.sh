@@ -17,7 +17,7 @@ scripts/build.sh
 echo "Shipped 32-bit programs: build/i686/installer/KindharbourAddon.exe, build/i686/launcher/KindHarb.exe"
 
 prefix=build/demo-prefix
-demo=build/x86_64/tests/e2e/demo.exe
+demo=build/x86_64-e2e/tests/e2e/demo.exe
 wine=/usr/lib/wine/wine64
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

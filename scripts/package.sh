@@ -11,7 +11,7 @@ out=${1:-dist}
 
 scripts/install-deps.sh
 cmake -S . -B build/i686 -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DKH_WINE_TESTS=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686-release.cmake" >/dev/null
 cmake --build build/i686 -j"$(nproc)"
 
 staging=$(mktemp -d)

@@ -1,20 +1,36 @@
 #!/bin/bash
 # Runs every test: the unit tests of the portable code (native, under ASan
-# and UBSan), the checks of the built programs, and the end-to-end tests of
-# the real 64-bit programs under Wine.
+# and UBSan), the checks of the built programs, and the end-to-end tests
+# under Wine twice, one architecture after the other: against the x86-64
+# twins, then against the shipped i686 programs (the package's very bytes)
+# under Wine's 32-bit loader emulated by qemu-i386 (scripts/prepare-wine32.sh
+# sets that up in build/wine32 on the first run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 scripts/install-deps.sh
+scripts/prepare-wine32.sh build/wine32
 scripts/build.sh
+scripts/package.sh build/package >/dev/null
 
-status=0
-echo "== Unit tests"
-ctest --test-dir build/native --output-on-failure || status=1
-echo "== Shipped 32-bit programs"
-ctest --test-dir build/i686 --output-on-failure || status=1
-echo "== 64-bit programs and end-to-end tests under Wine"
-tests/wine/wine-session.sh build/x86_64/wineprefix -- \
-  ctest --test-dir build/x86_64 --output-on-failure || status=1
-exit $status
+failed=()
+run() {  # run NAME COMMAND...: a headed stage; its failure is named at the end
+  echo "== $1"
+  "${@:2}" || failed+=("$1")
+}
+run "unit tests" ctest --test-dir build/native --output-on-failure
+run "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
+run "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
+run "x86_64 end-to-end tests" tests/wine/wine-session.sh build/x86_64-e2e/wineprefix -- \
+  ctest --test-dir build/x86_64-e2e --output-on-failure
+run "i686 end-to-end tests (shipped programs, 32-bit Wine)" \
+  tests/wine/wine-session.sh --wine32 build/wine32 build/i686-e2e/wineprefix -- \
+  ctest --test-dir build/i686-e2e --output-on-failure
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED:"
+  printf '  %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "All tests passed."
