@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake googletest                             # native build, unit tests
+  clang libclang-rt-14-dev                              # the fuzz target (libFuzzer)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools  # the Windows programs
   wine64 wine xvfb                                      # end-to-end tests under Wine
   imagemagick x11-utils                                 # screenshots of the demonstration
