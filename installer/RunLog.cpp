@@ -89,15 +89,16 @@ CRunLog::CRunLog()
         }
     }
     // A GUI program has no console; started from a command prompt, it may
-    // write into the prompt's.
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            m_hOutput = console;
-            m_bConsole = true;
-        }
+    // write into the prompt's.  The attachment fails where the program is
+    // attached already (Wine attaches a GUI child to its parent's console)
+    // and where the parent has none; the console is there if it opens.
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+        m_hOutput = console;
+        m_bConsole = true;
     }
 }
 

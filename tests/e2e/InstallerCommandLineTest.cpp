@@ -278,6 +278,10 @@ std::vector<std::string> EventsOf(const std::string& text, DWORD processId,
         }
         const std::string line = text.substr(begin, end - begin);
         begin = end + 2;
+        if (line.size() < 29 + process.size()) {
+            ADD_FAILURE() << "not a line of the log: " << line;
+            continue;
+        }
         const std::string stamp = line.substr(0, 23);
         EXPECT_TRUE(IsTimeStamp(stamp)) << line;
         EXPECT_GE(stamp, from) << line;
@@ -777,24 +781,55 @@ TEST_F(InstallerCommandLineTest, LogIsAppendedWithTheLinesOfStandardOutput)
 }
 
 // Texts in the ANSI code page are written as UTF-8: a host program without
-// a version, in a folder whose name has an accented letter (Windows-1252 E9).
-TEST_F(InstallerCommandLineTest, LogIsUtf8)
+// a version, in a folder whose name has an accented letter (Windows-1252 E9),
+// is named in the note.
+void PrepareAccentedHostFolder()
 {
     ASSERT_EQ(GetACP(), 1252u) << "the case is written for the Windows-1252 code page";
     const std::string folder = "C:\\Tessaly\\Caf\xE9\\";
     MakeFolders(folder);
     MakeHostProgram(PathFromTestProgram("recorder.exe"), folder + "cadrel.exe", std::nullopt);
     SetWinIniValue("Tallowmere", "SWDIR", folder);
+}
+
+const std::vector<std::string> kAccentedHostEvents = {
+    Start("/install"),
+    "note: Note: Unable to determine the version of Cadrelle installed on your system (file "
+    "\"C:\\Tessaly\\Caf\xC3\xA9\\cadrel.exe\")." + kNoAction,
+    Exit(1603, "failed")};
+
+TEST_F(InstallerCommandLineTest, LogIsUtf8)
+{
+    PrepareAccentedHostFolder();
 
     const CommandRun run = RunInstaller("/install \"/log=" + kLog + "\"");
     EXPECT_EQ(run.exitCode, kFailed);
-    EXPECT_EQ(EventsOf(run),
-              (std::vector<std::string>{
-                  Start("/install"),
-                  "note: Note: Unable to determine the version of Cadrelle installed on your system "
-                  "(file \"C:\\Tessaly\\Caf\xC3\xA9\\cadrel.exe\")." + kNoAction,
-                  Exit(1603, "failed")}));
+    EXPECT_EQ(EventsOf(run), kAccentedHostEvents);
     EXPECT_EQ(ReadBytes(kLog), run.output);
+}
+
+// Started from a command prompt without redirection, the installer writes
+// the same lines into the prompt's console.
+TEST_F(InstallerCommandLineTest, WritesIntoTheConsoleOfThePrompt)
+{
+    PrepareAccentedHostFolder();
+    const std::string shown = kLogFolder + "\\console.txt";
+
+    const std::string from = LocalNow();
+    Process prompt = Process::Start(PathFromTestProgram("console_host.exe"),
+                                    "\"" + shown + "\" \"" + kInstaller + "\" /install", kSetupDir);
+    EXPECT_EQ(prompt.WaitForExit(), kFailed);
+    const std::string to = LocalNow();
+
+    // One row of the screen per line; the installer is the prompt's child,
+    // whose process id the first line tells.
+    std::string lines;
+    for (const char c : ReadBytes(shown).value_or(""))
+        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    lines += "\r\n";
+    const size_t open = lines.find(" [");
+    const DWORD processId = open == std::string::npos ? 0 : std::stoul(lines.substr(open + 2));
+    EXPECT_EQ(EventsOf(lines, processId, from, to), kAccentedHostEvents) << lines;
 }
 
 TEST_F(InstallerCommandLineTest, LogThatCannotBeOpenedChangesNothing)
