@@ -625,7 +625,7 @@ protected:
 
     // Prepare: a fresh workstation with the document in its own folder, and
     // the list of what the Linux side is to do.  True in the check stage.
-    static bool Prepare(const std::string& document, const std::string& linuxSteps)
+    static bool Prepare(const std::optional<std::string>& document, const std::string& linuxSteps)
     {
         if (Stage() != "prepare")
             return true;
@@ -633,7 +633,8 @@ protected:
         workstation.Reset();
         workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
         MakeFolders(kToolbarFolder);
-        WriteBytes(kFolderDocument, document);
+        if (document)
+            WriteBytes(kFolderDocument, *document);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", kFolderDocument);
         MakeFolders("C:\\e2e");
         WriteBytes(kLinuxList, linuxSteps);
@@ -686,6 +687,23 @@ TEST_F(DocumentFolderTest, FailingInPlaceRewriteRestoresTheDocument)
     run.process.WaitForExit();
     EXPECT_EQ(ReadBytes(kFolderDocument), before);
     EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
+}
+
+// A new document that cannot be written whole is not left behind: the next
+// run would find it empty and unable to parse.  The failure is reported as
+// the framework reports an unexpected file error, and the dialog stays open.
+TEST_F(DocumentFolderTest, NewDocumentThatCannotBeWrittenIsNotLeftBehind)
+{
+    if (!Prepare(std::nullopt, "fill " + kToolbarFolder + "\n"))
+        return;
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(run.view.note, ReadyNote());
+    EXPECT_EQ(Press(run, kIdOk), "Disk full while accessing " + kFolderDocument + ".");
+    EXPECT_TRUE(IsVisible(run.view.dialog));
+    EXPECT_FALSE(Exists(kFolderDocument));
+    Click(run.view.dialog, kIdCancel);
+    run.process.WaitForExit();
 }
 
 }  // namespace
