@@ -179,6 +179,7 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
     Handle copy = length > 0 && length <= MAX_PATH ? CreateTemporaryFile(tempFolder, backup, ignored)
                                                    : Handle();
     if (!copy.Valid() || Fill(copy, original) != 0) {
+        copy.Close();
         if (!backup.empty())
             DeleteFileW(backup.c_str());
         Fail(folderError, PathFromWide(FolderOf(widePath)));

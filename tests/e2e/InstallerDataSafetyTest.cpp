@@ -689,6 +689,21 @@ TEST_F(DocumentFolderTest, FailingInPlaceRewriteRestoresTheDocument)
     EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
 }
 
+// Without room for the copy of the old content in the user's temporary
+// folder either, nothing is written, and the message names the document's
+// folder, where the trouble is, rather than the document itself.
+TEST_F(DocumentFolderTest, WithoutACopyNothingIsWrittenAndTheFolderIsNamed)
+{
+    const std::string before = Crlf(Document(kFaresButton));
+    if (!Prepare(before, "immutable " + kToolbarFolder + "\nimmutable " + UserTempFolder() + "\n"))
+        return;
+
+    InstallerRun run = OpenInstaller();
+    EXPECT_EQ(Press(run, kIdOk), "Access to " + kToolbarFolder + "\\ was denied.");
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(kFolderDocument), before);
+}
+
 // A new document that cannot be written whole is not left behind: the next
 // run would find it empty and unable to parse.  The failure is reported as
 // the framework reports an unexpected file error, and the dialog stays open.
