@@ -306,11 +306,6 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
     Fail(error, path);
 }
 
-void RewriteFile(const std::string& path, const std::string& bytes)
-{
-    RewriteFile(path, bytes, CFile::GetStamp(path));
-}
-
 void WriteNewFile(const std::string& path, const std::string& bytes)
 {
     const std::wstring widePath = PathToWide(path);

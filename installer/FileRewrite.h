@@ -52,11 +52,6 @@ public:
 // file is left behind.
 void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected);
 
-// The former form, without the check against the reading.  Only while the
-// callers move to the form above.
-[[deprecated("pass the stamp taken when the file was read")]]
-void RewriteFile(const std::string& path, const std::string& bytes);
-
 // Creates the file `path` with `bytes` as its content, only if no file of
 // that name exists (CREATE_NEW): an existing file is never truncated.  A
 // file that exists already throws CFileException with ERROR_FILE_EXISTS;
