@@ -261,12 +261,14 @@ void HoldExclusively(const std::string& path)
     g_held.push_back(std::make_unique<HeldFile>(path, GENERIC_READ, 0));
 }
 
-// Held open by a program that lets others read and write the file: the
-// installer can read it and open it for writing, but the system refuses to
-// put another file in its place.
+// Held open for reading by a program that lets others read and write the
+// file but not rename or delete it: the installer can read it and open it
+// for writing, but the system refuses to put another file in its place.
+// (A handle that only reads attributes holds nothing back: the file may
+// be renamed away under it.)
 void HoldAgainstReplacing(const std::string& path)
 {
-    g_held.push_back(std::make_unique<HeldFile>(path, FILE_READ_ATTRIBUTES,
+    g_held.push_back(std::make_unique<HeldFile>(path, GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE));
 }
 
@@ -642,7 +644,8 @@ const InstallFailure kInstallFailures[] = {
     // place: the old one stays whole, and the new one goes away.
     {"DocumentCannotBeReplaced", Crlf(Document(kFaresButton)), [] {},
      [] { HoldAgainstReplacing(DocumentPath()); },
-     [] { return "Access to " + DocumentPath() + " was denied."; }, Reached::pictureCopied},
+     [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
+     Reached::pictureCopied},
 };
 
 class InstallFailureTest : public InstallerActionsTest,
@@ -718,7 +721,8 @@ const RemoveFailure kRemoveFailures[] = {
      kOwnAndOther},
     // As on install: the old document stays whole, the new one goes away.
     {"DocumentCannotBeReplaced", [] {}, [] { HoldAgainstReplacing(DocumentPath()); },
-     [] { return "Access to " + DocumentPath() + " was denied."; }, true, kOwnAndOther},
+     [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; }, true,
+     kOwnAndOther},
 };
 
 class RemoveFailureTest : public InstallerActionsTest,
