@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
+#include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -28,68 +30,6 @@ using namespace e2e;
 
 // ---------------------------------------------------------------------------
 // What the user reads
-
-const std::string kNoAction = "  This program will not be able to take any action.";
-
-std::string ReadyNote(const std::string& product)
-{
-    return "Note: Please make sure that " + product +
-           " is not running, then press OK to proceed with the update.  Or, press Cancel to exit "
-           "without updating.";
-}
-
-const std::string kButtonPresentNote =
-    "Note: The Kindharbour button has already been added to the Cadrelle Custom Toolbar.  If you "
-    "would like to remove or replace it, then please make sure that Cadrelle is not running and "
-    "then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
-    "changes.";
-
-const std::string kMenuItemPresentNote =
-    "Note: The Kindharbour menu item has already been added to the Tallowmere Companions menu.  If "
-    "you would like to remove or replace it, then please make sure that Tallowmere is not running "
-    "and then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
-    "changes.";
-
-const std::string kButtonAdded =
-    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
-    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
-    "the new toolbar button.";
-
-const std::string kButtonRemoved =
-    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
-    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
-    "it to see that the toolbar button has been removed.";
-
-const std::string kMenuItemAdded =
-    "The Kindharbour menu item has been successfully added to the Tallowmere Companions menu.\n"
-    "If you have Tallowmere running you will need to close and reopen it to see the new menu "
-    "item.";
-
-const std::string kMenuItemRemoved =
-    "The Kindharbour menu item has been successfully removed from the Tallowmere Companions menu.\n"
-    "If you have Tallowmere running you will need to close and reopen it to see the menu itme has "
-    "been removed.";
-
-// The system's own text for an error code, as this prefix words it (Wine's
-// texts are not Windows' texts).
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    const std::string result = text ? text : "";
-    LocalFree(text);
-    return result;
-}
-
-std::string LauncherCopyFailed(DWORD code)
-{
-    return "Unable to complete the update due to an error:\r\t" + SystemText(code) +
-           "\rPlease verify that Cadrelle/Tallowmere is not running, and that you have "
-           "administrative permissions on your computer.  If this is a network installation, you "
-           "may not be able to complete the update from this computer.";
-}
 
 std::string PictureCopyFailed(DWORD code)
 {
@@ -295,47 +235,7 @@ std::optional<std::string> Visible()
 }
 
 // ---------------------------------------------------------------------------
-// Toolbar documents, written as their narrow text with LF line ends; Crlf
-// gives the form that a rewrite leaves on disk.
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string Document(const std::string& buttons, const std::string& afterButtons = "")
-{
-    return "<CadrelleToolbar>\n"
-           "\t<BitmapSizeX>32</BitmapSizeX>\n"
-           "\t<BitmapSizeY>32</BitmapSizeY>\n"
-           "\t<Buttons>\n" +
-           buttons + "\t</Buttons>\n" + afterButtons + "</CadrelleToolbar>";
-}
-
-// A button laid out as the installer lays out its own.
-std::string Button(const std::string& picture, const std::string& program,
-                   const std::string& toolTip)
-{
-    return "\t\t<Button>\n"
-           "\t\t\t<Picture><![CDATA[" + picture + "]]></Picture>\n"
-           "\t\t\t<Transparent>N</Transparent>\n"
-           "\t\t\t<ActionType>E</ActionType>\n"
-           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
-           "\t\t\t<Argument><![CDATA[]]></Argument>\n"
-           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
-           "\t\t</Button>\n";
-}
-
-// The Kindharbour button as the installer builds it for this workstation.
-const std::string kOwnButton =
-    Button(std::string(kSwDir) + "Content\\Toolbar Artwork\\Kindharbour.bmp",
-           std::string(kSwDir) + "KindHarb.exe", "Kindharbour");
+// Toolbar documents
 
 // Other people's buttons, the first laid out in a way of its own and with a
 // character of the ANSI code page beyond ASCII.
@@ -343,7 +243,6 @@ const std::string kMailButton =
     "  <Button>  <Picture>C:\\Apps\\mail.bmp</Picture><ActionType>E</ActionType>"
     "<Action>C:\\Apps\\mail.exe</Action>\n"
     "     <ToolTip>Mail &amp; r\xE9servations</ToolTip></Button>\n";
-const std::string kFaresButton = Button("C:\\Apps\\fares.bmp", "C:\\Apps\\fares.exe", "Fares");
 // Not a Kindharbour button: the word in other letters' case in the tool
 // tip, and in its own case only before the tool tip.
 const std::string kLookalikeButton =
@@ -484,7 +383,7 @@ TEST_F(InstallerActionsTest, ToolbarButtonIsAddedStartsTheLauncherAndIsRemoved)
 
     {
         InstallerRun run = OpenInstaller();
-        EXPECT_EQ(run.view.note, kButtonPresentNote);
+        EXPECT_EQ(run.view.note, ButtonPresentNote("Cadrelle"));
         EXPECT_EQ(run.view.okCaption, "Re&place");
         EXPECT_TRUE(run.view.removeVisible);
 
@@ -698,9 +597,6 @@ struct RemoveFailure {
     std::optional<std::string> documentAfter;
 };
 
-const std::string kOwnAndOther = Crlf(Document(kFaresButton + kOwnButton));
-const std::string kOtherOnly = Crlf(Document(kFaresButton));
-
 const RemoveFailure kRemoveFailures[] = {
     {"LauncherMissing", [] { DeleteIfAny(Workstation::Launcher()); }, [] {},
      [] { return std::string("C:\\Tessaly\\SW\\KindHarb.exe was not found."); }, false,
@@ -891,7 +787,7 @@ TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
 
     {
         InstallerRun run = OpenInstaller();
-        EXPECT_EQ(run.view.note, kButtonPresentNote);
+        EXPECT_EQ(run.view.note, ButtonPresentNote("Cadrelle"));
         EXPECT_EQ(Press(run, kIdRemove), Says(kButtonRemoved));
         run.process.WaitForExit();
     }

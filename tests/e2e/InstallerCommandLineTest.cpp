@@ -19,90 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
+#include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
 
 namespace {
 
 using namespace e2e;
-
-// ---------------------------------------------------------------------------
-// What the installer says: the dialog's texts
-
-const std::string kNoAction = "  This program will not be able to take any action.";
-
-std::string ReadyNote(const std::string& product)
-{
-    return "Note: Please make sure that " + product +
-           " is not running, then press OK to proceed with the update.  Or, press Cancel to exit "
-           "without updating.";
-}
-
-const std::string kButtonPresentNote =
-    "Note: The Kindharbour button has already been added to the Cadrelle Custom Toolbar.  If you "
-    "would like to remove or replace it, then please make sure that Cadrelle is not running and "
-    "then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
-    "changes.";
-
-const std::string kMenuItemPresentNote =
-    "Note: The Kindharbour menu item has already been added to the Tallowmere Companions menu.  If "
-    "you would like to remove or replace it, then please make sure that Tallowmere is not running "
-    "and then press Remove or Replace to proceed.  Or, press Cancel to exit without making any "
-    "changes.";
-
-const std::string kNoProductNote =
-    "Note: None of the qualifying products (Tessaly Desktop, Cadrelle, or Tallowmere) are "
-    "installed on your system." + kNoAction;
-const std::string kTerminalOnlyNote =
-    "Note: Tessaly Desktop was installed with Tallowmere only, and the Cadrelle Custom Toolbar is "
-    "not available." + kNoAction;
-const std::string kNoProgramNote =
-    "Note: None of the files \"cadrelle.exe\", \"cadrel.exe\", or \"tmlogon.exe\" were found on "
-    "your system." + kNoAction;
-const std::string kTooOldNote =
-    "Note: Your system is using Tallowmere version3.49, but only version 3.50 and higher is "
-    "supported." + kNoAction;
-const std::string kNoDataDirNote = "Unable to find DATADIR in WIN.INI." + kNoAction;
-
-const std::string kButtonAdded =
-    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
-    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
-    "the new toolbar button.";
-const std::string kButtonRemoved =
-    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
-    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
-    "it to see that the toolbar button has been removed.";
-const std::string kMenuItemAdded =
-    "The Kindharbour menu item has been successfully added to the Tallowmere Companions menu.\n"
-    "If you have Tallowmere running you will need to close and reopen it to see the new menu "
-    "item.";
-const std::string kMenuItemRemoved =
-    "The Kindharbour menu item has been successfully removed from the Tallowmere Companions menu.\n"
-    "If you have Tallowmere running you will need to close and reopen it to see the menu itme has "
-    "been removed.";
-
-// The system's own text for an error code, as this prefix words it.
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    const std::string result = text ? text : "";
-    LocalFree(text);
-    return result;
-}
-
-std::string LauncherCopyFailed(DWORD code)
-{
-    return "Unable to complete the update due to an error:\r\t" + SystemText(code) +
-           "\rPlease verify that Cadrelle/Tallowmere is not running, and that you have "
-           "administrative permissions on your computer.  If this is a network installation, you "
-           "may not be able to complete the update from this computer.";
-}
 
 // ---------------------------------------------------------------------------
 // What only the command line says
@@ -382,44 +309,7 @@ const std::string kLauncher = Workstation::Launcher();
 const std::string kSettings = Workstation::LauncherSettings();
 const std::string kPicture = Workstation::Picture();
 
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string Button(const std::string& picture, const std::string& program,
-                   const std::string& toolTip)
-{
-    return "\t\t<Button>\n"
-           "\t\t\t<Picture><![CDATA[" + picture + "]]></Picture>\n"
-           "\t\t\t<Transparent>N</Transparent>\n"
-           "\t\t\t<ActionType>E</ActionType>\n"
-           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
-           "\t\t\t<Argument><![CDATA[]]></Argument>\n"
-           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
-           "\t\t</Button>\n";
-}
-
-std::string Document(const std::string& buttons)
-{
-    return Crlf("<CadrelleToolbar>\n"
-                "\t<BitmapSizeX>32</BitmapSizeX>\n"
-                "\t<BitmapSizeY>32</BitmapSizeY>\n"
-                "\t<Buttons>\n" +
-                buttons + "\t</Buttons>\n</CadrelleToolbar>");
-}
-
-const std::string kOwnButton = Button(kPicture, kLauncher, "Kindharbour");
-const std::string kFaresButton = Button("C:\\Apps\\fares.bmp", "C:\\Apps\\fares.exe", "Fares");
-const std::string kOwnAndOther = Document(kFaresButton + kOwnButton);
-const std::string kOtherOnly = Document(kFaresButton);
-const std::string kOwnOnly = Document(kOwnButton);
+const std::string kOwnOnly = Crlf(Document(kOwnButton));
 
 const std::string kDisplaySettings =
     "[Display]\r\nFont=Arial\r\n"
@@ -606,23 +496,23 @@ const OptionCase kOptionCases[] = {
 
     // The toolbar route with the button there.
     {"InstallReplacesTheButton", Host::toolbarWithButton, "/install", kSuccess, "/install",
-     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
       Changed(kPicture), Changed(kDocument), Message(kButtonAdded), Exit(0, "installed")},
      {kLauncher, kSettings, kPicture},
      {{kDocument, kOwnAndOther}}},
     {"RemoveTakesTheButtonOut", Host::toolbarWithButton, "/remove", kSuccess, "/remove",
-     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
       Changed(kDocument), Message(kButtonRemoved), Exit(0, "removed")},
      {kLauncher, kSettings, kDocument},
      {{kDocument, kOtherOnly}, {kLauncher, std::nullopt}, {kPicture, "an older picture"}}},
     {"StatusSaysInstalled", Host::toolbarWithButton, "/status", kSuccess, "/status",
-     {kToolbarInfo, Note(kButtonPresentNote), Exit(0, "installed")},
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")},
      {},
      {}},
     // The dialog would make the document writable as it opens.
     {"StatusLeavesAReadOnlyHiddenDocumentSo", Host::lockedDocument, "/status", kSuccess,
      "/status",
-     {kToolbarInfo, Note(kButtonPresentNote), Exit(0, "installed")},
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")},
      {},
      {}},
 
@@ -686,7 +576,7 @@ const OptionCase kOptionCases[] = {
      {},
      {}},
     {"StatusOnTallowmereTooOld", Host::terminalTooOld, "/status", kNoSupportedHost, "/status",
-     {Note(kTooOldNote), Exit(20, "no supported host product")},
+     {Note(TooOldNote("3.49")), Exit(20, "no supported host product")},
      {},
      {}},
 
@@ -713,7 +603,7 @@ const OptionCase kOptionCases[] = {
      {},
      {}},
     {"RemoveWithoutTheLauncher", Host::launcherMissing, "/remove", kFailed, "/remove",
-     {kToolbarInfo, Note(kButtonPresentNote), Message(kLauncher + " was not found."),
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Message(kLauncher + " was not found."),
       Exit(1603, "failed")},
      {},
      {{kDocument, kOwnAndOther}}},
@@ -724,7 +614,7 @@ const OptionCase kOptionCases[] = {
      {},
      {}},
     {"RemoveInMixedCase", Host::toolbarWithButton, "/ReMoVe", kSuccess, "/remove",
-     {kToolbarInfo, Note(kButtonPresentNote), Changed(kLauncher), Changed(kSettings),
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
       Changed(kDocument), Message(kButtonRemoved), Exit(0, "removed")},
      {kLauncher, kSettings, kDocument},
      {{kDocument, kOtherOnly}}},
@@ -926,7 +816,7 @@ struct Deployment {
 
 const Deployment kDeployments[] = {
     {"ToolbarRoute", Host::freshToolbar, kToolbarInfo, Note(ReadyNote("Cadrelle")),
-     Note(kButtonPresentNote),
+     Note(ButtonPresentNote("Cadrelle")),
      {Changed(kLauncher), Changed(kSettings), Changed(kPicture), Changed(kDocument),
       Changed(kCadrelIni)},
      Message(kButtonAdded),
@@ -1006,7 +896,7 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileTheDialogIsOpen)
     Prepare(Host::lockedDocument);
     Process dialog = Workstation::StartInstaller();
     const InstallerView view = WaitForInstaller(dialog);
-    ASSERT_EQ(view.note, kButtonPresentNote);
+    ASSERT_EQ(view.note, ButtonPresentNote("Cadrelle"));
     // The open dialog has made the document writable; locked again, it
     // shows whether a second run touches it.
     SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);

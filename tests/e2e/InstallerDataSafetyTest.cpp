@@ -27,10 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
+#include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -41,76 +43,15 @@ using namespace e2e;
 // ---------------------------------------------------------------------------
 // What the user reads
 
-const std::string kNoAction = "  This program will not be able to take any action.";
-
-std::string UnableToParse(const std::string& path) { return "Unable to parse " + path + "." + kNoAction; }
-
 std::string DocumentChanged(const std::string& path)
 {
     return "The file " + path + " was changed while this program was running." + kNoAction;
 }
 
-std::string ReadyNote() { return "Note: Please make sure that Cadrelle is not running, then press OK to proceed with the update.  Or, press Cancel to exit without updating."; }
-
-const std::string kButtonAdded =
-    "The Kindharbour toolbar button has been successfully added to the Cadrelle Custom Toolbar.\n"
-    "If you have Tessaly Desktop or Cadrelle running you will need to close and reopen it to see "
-    "the new toolbar button.";
-
-const std::string kButtonRemoved =
-    "The Kindharbour toolbar button has been successfully removed from the Cadrelle Custom "
-    "Toolbar.\nIf you have Tessaly Desktop or Cadrelle running you will need to close and reopen "
-    "it to see that the toolbar button has been removed.";
-
 // ---------------------------------------------------------------------------
-// Toolbar documents, written as their narrow text with LF line ends; Crlf
-// gives the form that a rewrite leaves on disk.
+// Toolbar documents: another button of someone else's
 
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string Document(const std::string& buttons, const std::string& afterButtons = "")
-{
-    return "<CadrelleToolbar>\n"
-           "\t<BitmapSizeX>32</BitmapSizeX>\n"
-           "\t<BitmapSizeY>32</BitmapSizeY>\n"
-           "\t<Buttons>\n" +
-           buttons + "\t</Buttons>\n" + afterButtons + "</CadrelleToolbar>";
-}
-
-std::string Button(const std::string& program, const std::string& toolTip,
-                   const std::string& argument = "")
-{
-    return "\t\t<Button>\n"
-           "\t\t\t<Picture><![CDATA[C:\\Apps\\button.bmp]]></Picture>\n"
-           "\t\t\t<Transparent>N</Transparent>\n"
-           "\t\t\t<ActionType>E</ActionType>\n"
-           "\t\t\t<Action><![CDATA[" + program + "]]></Action>\n"
-           "\t\t\t<Argument><![CDATA[" + argument + "]]></Argument>\n"
-           "\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n"
-           "\t\t</Button>\n";
-}
-
-// The Kindharbour button as the installer builds it for this workstation.
-const std::string kOwnButton =
-    "\t\t<Button>\n"
-    "\t\t\t<Picture><![CDATA[C:\\Tessaly\\SW\\Content\\Toolbar Artwork\\Kindharbour.bmp]]></Picture>\n"
-    "\t\t\t<Transparent>N</Transparent>\n"
-    "\t\t\t<ActionType>E</ActionType>\n"
-    "\t\t\t<Action><![CDATA[C:\\Tessaly\\SW\\KindHarb.exe]]></Action>\n"
-    "\t\t\t<Argument><![CDATA[]]></Argument>\n"
-    "\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
-    "\t\t</Button>\n";
-const std::string kFaresButton = Button("C:\\Apps\\fares.exe", "Fares");
-const std::string kMailButton = Button("C:\\Apps\\mail.exe", "Mail");
+const std::string kMailButton = Button("C:\\Apps\\mail.bmp", "C:\\Apps\\mail.exe", "Mail");
 
 // ---------------------------------------------------------------------------
 // Runs of the installer
@@ -186,8 +127,6 @@ public:
 [[maybe_unused]] testing::Environment* const recorder =
     testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
 
-const std::string kOwnAndOther = Crlf(Document(kFaresButton + kOwnButton));
-
 // ---------------------------------------------------------------------------
 // A NUL byte in a narrow document: its text would end there and the rest
 // would be lost on rewriting.
@@ -201,7 +140,7 @@ TEST_F(DataSafetyTest, DocumentWithNulByteIsNotOffered)
     WriteBytes(DocumentPath(), kWithNul);
 
     InstallerRun run = OpenInstaller();
-    EXPECT_EQ(run.view.note, UnableToParse(DocumentPath()));
+    EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
     EXPECT_FALSE(run.view.okEnabled);
     EXPECT_FALSE(run.view.removeVisible);
     Click(run.view.dialog, kIdCancel);
@@ -224,7 +163,7 @@ TEST_P(NulByteTest, ActionEndsWithUnableToParseAndLeavesTheBytes)
     ASSERT_TRUE(run.view.removeVisible) << run.view.note;
 
     WriteBytes(DocumentPath(), kWithNul);
-    EXPECT_EQ(Press(run, GetParam()), UnableToParse(DocumentPath()));
+    EXPECT_EQ(Press(run, GetParam()), UnableToParseNote(DocumentPath()));
     run.process.WaitForExit();
     EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
     EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
@@ -304,7 +243,7 @@ TEST_P(DtdTest, DocumentIsUnableToParseAndNothingIsReadOrWritten)
     PipeProbe probe;
 
     InstallerRun run = OpenInstaller();
-    EXPECT_EQ(run.view.note, UnableToParse(DocumentPath()));
+    EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
     EXPECT_FALSE(run.view.okEnabled);
     EXPECT_FALSE(run.view.removeVisible);
     Click(run.view.dialog, kIdCancel);
@@ -338,16 +277,18 @@ const HiddenTagCase kHiddenTagCases[] = {
     // The first "</Buttons>" is inside another button's CDATA section: the
     // element would go into it.  The check refuses the broken result.
     {"EndTagInCdataOnInstall", kIdOk,
-     Crlf(Document(Button("C:\\Apps\\xml.exe", "Xml", "</Buttons>") + kFaresButton)),
-     [] { return UnableToParse(DocumentPath()); },
-     Crlf(Document(Button("C:\\Apps\\xml.exe", "Xml", "</Buttons>") + kFaresButton))},
+     Crlf(Document(Button("C:\\Apps\\xml.bmp", "C:\\Apps\\xml.exe", "Xml", "</Buttons>") +
+                   kFaresButton)),
+     [] { return UnableToParseNote(DocumentPath()); },
+     Crlf(Document(Button("C:\\Apps\\xml.bmp", "C:\\Apps\\xml.exe", "Xml", "</Buttons>") +
+                   kFaresButton))},
     // Our own button holds a comment with "</Button>": the cut would end
     // there and leave the rest of the button behind.  Refused likewise.
     {"EndTagInCommentOnRemove", kIdRemove,
      Crlf(Document(kFaresButton +
                    "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
                    "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n")),
-     [] { return UnableToParse(DocumentPath()); },
+     [] { return UnableToParseNote(DocumentPath()); },
      Crlf(Document(kFaresButton +
                    "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
                    "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n"))},
@@ -545,7 +486,7 @@ const LookCase kLookCases[] = {
     {"NameTheSystemRefuses", "C:\\Tessaly\\<Toolbar>.xml",
      "C:\\Tessaly\\<Toolbar>.xml contains an invalid path." + kNoAction, false},
     // Absence itself: the install will create the document.
-    {"MissingFolder", "C:\\Tessaly\\Nowhere\\CAToolbar.xml", ReadyNote(), true},
+    {"MissingFolder", "C:\\Tessaly\\Nowhere\\CAToolbar.xml", ReadyNote("Cadrelle"), true},
 };
 
 class LookTest : public DataSafetyTest, public testing::WithParamInterface<LookCase> {};
@@ -726,7 +667,7 @@ TEST_F(DocumentFolderTest, NewDocumentThatCannotBeWrittenIsNotLeftBehind)
         return;
 
     InstallerRun run = OpenInstaller();
-    EXPECT_EQ(run.view.note, ReadyNote());
+    EXPECT_EQ(run.view.note, ReadyNote("Cadrelle"));
     EXPECT_EQ(Press(run, kIdOk), "Disk full while accessing " + kFolderDocument + ".");
     EXPECT_TRUE(IsVisible(run.view.dialog));
     EXPECT_FALSE(Exists(kFolderDocument));

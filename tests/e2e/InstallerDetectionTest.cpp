@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
 #include "SystemMenu.h"
+#include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -26,46 +28,10 @@ using namespace e2e;
 // ---------------------------------------------------------------------------
 // The dialog's state and the texts it shows
 
-const std::string kNoAction = "  This program will not be able to take any action.";
-
 std::string Line(const std::string& productAndVersion)
 {
     return "System Information:\t" + productAndVersion;
 }
-
-std::string ReadyNote(const std::string& product)
-{
-    return "Note: Please make sure that " + product +
-           " is not running, then press OK to proceed with the update.  Or, press Cancel to exit "
-           "without updating.";
-}
-
-std::string ButtonPresentNote(const std::string& product)
-{
-    return "Note: The Kindharbour button has already been added to the Cadrelle Custom Toolbar.  "
-           "If you would like to remove or replace it, then please make sure that " +
-           product +
-           " is not running and then press Remove or Replace to proceed.  Or, press Cancel to "
-           "exit without making any changes.";
-}
-
-const std::string kMenuItemPresentNote =
-    "Note: The Kindharbour menu item has already been added to the Tallowmere Companions menu.  "
-    "If you would like to remove or replace it, then please make sure that Tallowmere is not "
-    "running and then press Remove or Replace to proceed.  Or, press Cancel to exit without "
-    "making any changes.";
-
-const std::string kNoProductNote =
-    "Note: None of the qualifying products (Tessaly Desktop, Cadrelle, or Tallowmere) are "
-    "installed on your system." + kNoAction;
-
-const std::string kTerminalOnlyNote =
-    "Note: Tessaly Desktop was installed with Tallowmere only, and the Cadrelle Custom Toolbar is "
-    "not available." + kNoAction;
-
-const std::string kNoProgramNote =
-    "Note: None of the files \"cadrelle.exe\", \"cadrel.exe\", or \"tmlogon.exe\" were found on "
-    "your system." + kNoAction;
 
 std::string UnknownVersionNote(const std::string& product, const std::string& program)
 {
@@ -73,24 +39,12 @@ std::string UnknownVersionNote(const std::string& product, const std::string& pr
            " installed on your system (file \"" + program + "\")." + kNoAction;
 }
 
-std::string TooOldNote(const std::string& version)
-{
-    return "Note: Your system is using Tallowmere version" + version +
-           ", but only version 3.50 and higher is supported." + kNoAction;
-}
-
-const std::string kNoDataDirNote = "Unable to find DATADIR in WIN.INI." + kNoAction;
 const std::string kNoProgramFilesNote =
     "Unable to find ProgramFiles environment variable." + kNoAction;
 
 std::string UnableToFindNote(const std::string& path)
 {
     return "Unable to find " + path + "." + kNoAction;
-}
-
-std::string UnableToParseNote(const std::string& path)
-{
-    return "Unable to parse " + path + "." + kNoAction;
 }
 
 std::string SharingViolationNote(const std::string& path)
@@ -176,34 +130,30 @@ void WriteDisplayIni(const std::string& companions = "")
                                 companions);
 }
 
-// A custom toolbar document as the host application writes it.
-std::string Toolbar(const std::string& buttons)
+// A custom toolbar document as the host application writes it, with bare
+// buttons: a picture and a tool tip, nothing the detection does not need.
+std::string Toolbar(const std::string& buttons) { return Crlf(Document(buttons)); }
+
+std::string BareButton(const std::string& picture, const std::string& toolTip)
 {
-    return "<CadrelleToolbar>\r\n\t<BitmapSizeX>32</BitmapSizeX>\r\n"
-           "\t<BitmapSizeY>32</BitmapSizeY>\r\n\t<Buttons>\r\n" +
-           buttons + "\t</Buttons>\r\n</CadrelleToolbar>";
+    return "\t\t<Button>\n\t\t\t<Picture><![CDATA[" + picture +
+           "]]></Picture>\n\t\t\t<ToolTip><![CDATA[" + toolTip + "]]></ToolTip>\n\t\t</Button>\n";
 }
 
-std::string Button(const std::string& picture, const std::string& toolTip)
-{
-    return "\t\t<Button>\r\n\t\t\t<Picture><![CDATA[" + picture +
-           "]]></Picture>\r\n\t\t\t<ToolTip><![CDATA[" + toolTip +
-           "]]></ToolTip>\r\n\t\t</Button>\r\n";
-}
-
-const std::string kMailButton = Button("C:\\Pictures\\Mail.bmp", "Mail");
-const std::string kOwnButton =
-    Button(std::string(kSwDir) + "Content\\Toolbar Artwork\\Kindharbour.bmp", "Kindharbour Donate");
+const std::string kMailButton = BareButton("C:\\Pictures\\Mail.bmp", "Mail");
+// Ours, with more words in its tool tip.
+const std::string kDonateButton = BareButton(
+    std::string(kSwDir) + "Content\\Toolbar Artwork\\Kindharbour.bmp", "Kindharbour Donate");
 // The word before the tool tip, and in lower case in it: someone else's.
-const std::string kLookalikeButton = Button("C:\\Kindharbour\\Mail.bmp", "kindharbour");
+const std::string kLookalikeButton = BareButton("C:\\Kindharbour\\Mail.bmp", "kindharbour");
 
-const std::string kWithOwnButton = Toolbar(kMailButton + kOwnButton);
+const std::string kWithOwnButton = Toolbar(kMailButton + kDonateButton);
 // The Kindharbour button after the first 100,000 characters.
 const std::string kLongWithOwnButton = [] {
     std::string buttons;
     while (buttons.size() <= 100000)
         buttons += kMailButton;
-    return Toolbar(buttons + kOwnButton);
+    return Toolbar(buttons + kDonateButton);
 }();
 const std::string kWithoutOwnButton = Toolbar(kMailButton + kLookalikeButton);
 const std::string kNotAToolbar = "Mail\r\nKindharbour\r\n";

@@ -31,30 +31,13 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-namespace {
-
-struct DialogSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM lParam)
-{
-    auto& search = *reinterpret_cast<DialogSearch*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search.processId && IsWindowVisible(window) && ClassName(window) == "#32770")
-        search.found.push_back(window);
-    return TRUE;
-}
-
-}  // namespace
-
 std::vector<HWND> Dialogs(DWORD processId)
 {
-    DialogSearch search{processId, {}};
-    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> dialogs;
+    for (HWND window : VisibleWindows(processId))
+        if (ClassName(window) == "#32770")
+            dialogs.push_back(window);
+    return dialogs;
 }
 
 HWND FindDialog(DWORD processId, const std::string& caption)
