@@ -26,22 +26,3 @@ bool IsFullPath(std::string_view path)
     }
     return path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
 }
-
-std::string FolderOfModulePath(std::string_view path,
-                               const std::function<bool(unsigned char)>& isLeadByte)
-{
-    // Walk forward character by character: only a backslash that starts a
-    // character separates folders.
-    size_t last = std::string_view::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\')
-            last = i;
-    }
-    if (last == std::string_view::npos || last == 0)
-        return {};
-    return std::string(path.substr(0, last));
-}

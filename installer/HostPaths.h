@@ -4,7 +4,6 @@
 // programs do the same).  Portable: no windows.h.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +15,5 @@ std::string CadrelIniPath(std::string_view dataDir, std::string_view userName);
 std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir);
 
 // Whether a path names its drive or share: "X:\...", "X:/..." or "\\server\...".
-// "X:name", "\\name" and plain names depend on a current folder.
+// "X:name", "\name" and plain names depend on a current folder.
 bool IsFullPath(std::string_view path);
-
-// The folder of a module path: everything before its last backslash.
-// `isLeadByte` tells the lead bytes of the code page's double-byte
-// characters, whose second byte may look like a backslash.  No backslash,
-// or only one at the very start, gives the empty folder.
-std::string FolderOfModulePath(std::string_view path,
-                               const std::function<bool(unsigned char)>& isLeadByte);

@@ -17,30 +17,6 @@ TEST(ToolbarFilePath, PathValueOrDefaultDocument)
     EXPECT_EQ(ToolbarFilePath(" ", "C:\\SW\\"), " ");
 }
 
-TEST(FolderOfModulePath, CutsAtTheLastBackslashThatStartsACharacter)
-{
-    auto noLeadBytes = [](unsigned char) { return false; };
-    // 0x83 0x5C is one double-byte character in code page 932 whose second
-    // byte is a backslash.
-    auto cp932 = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
-    struct Case { std::string path; bool dbcs; std::string folder; };
-    const Case cases[] = {
-        {"C:\\Setup\\KindharbourAddon.exe", false, "C:\\Setup"},
-        {"C:\\KindharbourAddon.exe", false, "C:"},
-        {"KindharbourAddon.exe", false, ""},
-        {"\\KindharbourAddon.exe", false, ""},
-        {"C:\\\x83\x5C" "A.exe", true, "C:"},
-        {"C:\\\x83\x5C\\A.exe", true, "C:\\\x83\x5C"},
-        {"C:\\\x83\x5C" "A.exe", false, "C:\\\x83"},
-    };
-    for (const Case& c : cases) {
-        if (c.dbcs)
-            EXPECT_EQ(FolderOfModulePath(c.path, cp932), c.folder) << c.path;
-        else
-            EXPECT_EQ(FolderOfModulePath(c.path, noLeadBytes), c.folder) << c.path;
-    }
-}
-
 TEST(IsFullPath, OnlyPathsThatNameTheirDriveOrShare)
 {
     struct Case { const char* path; bool full; };
