@@ -4,11 +4,156 @@
 # The zip is the same byte for byte for the same commit, wherever it is
 # built: fixed file times and order, no extra attributes.
 #   package.sh [OUTPUT_FOLDER]     (default: dist)
+#
+# Given a key, it first signs KindharbourAddon.exe and KindHarb.exe with
+# Authenticode (SHA-256, by osslsigncode), and SHA256SUMS lists the signed
+# bytes.  Without one, it packs exactly what it packed before signing
+# existed.  Options, in any order around OUTPUT_FOLDER:
+#   --pkcs12 FILE --password-file FILE   key and certificate in a PKCS#12 file
+#   --pkcs11-module LIB --pkcs11-key URI --pkcs11-cert FILE|URI [--password-file FILE]
+#                                        key on a token or HSM (the file holds its PIN)
+#   --timestamp URL                      an RFC 3161 time-stamp server; repeated,
+#                                        the next is tried when one fails
+#   --ca FILE                            check the signatures chain to this CA
+#   --url URL                            the address the signatures carry
+# For signing services that sign only what they are sent:
+#   --extract-data FOLDER                write FOLDER/<program>.data.pem for the
+#                                        service to sign, and pack nothing
+#   --attach-signatures FOLDER           sign with the FOLDER/<program>.sig.pem it
+#                                        returned (with --timestamp, --ca)
+# A signing failure stops it with the reason; the package is then not at
+# OUTPUT_FOLDER, not even an older one.  File names in options are taken
+# from the current folder, OUTPUT_FOLDER from the top of the source tree.
 set -euo pipefail
+here=$PWD
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-out=${1:-dist}
+source "$top/scripts/authenticode.sh"
 
+fail() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+from_here() {  # PATH: absolute, taken from the folder package.sh was called in
+  case $1 in /*) echo "$1" ;; *) echo "$here/$1" ;; esac
+}
+needs_value() {  # OPTION COUNT_LEFT
+  [ "$2" -ge 2 ] || fail "$1 needs a value"
+}
+
+mode=plain
+out=
+timestamps=()
+url=https://donate.kindharbour.org/
+pkcs12= password_file= module= key= cert= ca= data_folder=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pkcs12) needs_value "$1" $#; pkcs12=$(from_here "$2"); shift 2 ;;
+    --password-file) needs_value "$1" $#; password_file=$(from_here "$2"); shift 2 ;;
+    --pkcs11-module) needs_value "$1" $#; module=$(from_here "$2"); shift 2 ;;
+    --pkcs11-key) needs_value "$1" $#; key=$2; shift 2 ;;
+    --pkcs11-cert) needs_value "$1" $#
+                   case $2 in pkcs11:*) cert=$2 ;; *) cert=$(from_here "$2") ;; esac
+                   shift 2 ;;
+    --timestamp) needs_value "$1" $#; timestamps+=("$2"); shift 2 ;;
+    --ca) needs_value "$1" $#; ca=$(from_here "$2"); shift 2 ;;
+    --url) needs_value "$1" $#; url=$2; shift 2 ;;
+    --extract-data) needs_value "$1" $#; data_folder=$(from_here "$2"); mode=extract; shift 2 ;;
+    --attach-signatures) needs_value "$1" $#; data_folder=$(from_here "$2"); mode=attach; shift 2 ;;
+    -*) fail "unknown option $1" ;;
+    *) [ -z "$out" ] || fail "one output folder only, not both $out and $1"
+       out=$1; shift ;;
+  esac
+done
+out=${out:-dist}
+
+# Which way of signing the options ask for, and are they complete.
+ways=0
+[ -n "$pkcs12" ] && { mode=pkcs12; ways=$((ways + 1)); }
+[ -n "$module$key$cert" ] && { mode=pkcs11; ways=$((ways + 1)); }
+[ -n "$data_folder" ] && ways=$((ways + 1))
+[ $ways -le 1 ] || fail "choose one of --pkcs12, --pkcs11-module, --extract-data and --attach-signatures"
+case $mode in
+  pkcs12)
+    [ -n "$password_file" ] || fail "--pkcs12 needs --password-file"
+    [ -r "$pkcs12" ] || fail "cannot read the PKCS#12 file $pkcs12"
+    [ -r "$password_file" ] || fail "cannot read the password file $password_file"
+    # The password is read from its file here too, so it is never on a
+    # command line; openssl says no more than osslsigncode would.
+    openssl pkcs12 -in "$pkcs12" -passin "file:$password_file" -noout 2>/dev/null ||
+      fail "the password in $password_file does not open $pkcs12 (or it is no PKCS#12 file)"
+    key_args=(-pkcs12 "$pkcs12" -readpass "$password_file") ;;
+  pkcs11)
+    [ -n "$module" ] && [ -n "$key" ] && [ -n "$cert" ] ||
+      fail "a key on a token needs --pkcs11-module, --pkcs11-key and --pkcs11-cert"
+    [ -r "$module" ] || fail "cannot read the PKCS#11 module $module"
+    key_args=(-pkcs11module "$module" -key "$key")
+    case $cert in
+      pkcs11:*) key_args+=(-pkcs11cert "$cert") ;;
+      *) [ -r "$cert" ] || fail "cannot read the certificate $cert"
+         key_args+=(-certs "$cert") ;;
+    esac
+    if [ -n "$password_file" ]; then
+      [ -r "$password_file" ] || fail "cannot read the PIN file $password_file"
+      key_args+=(-readpass "$password_file")
+    fi ;;
+  extract)
+    [ -z "$password_file$ca" ] && [ ${#timestamps[@]} = 0 ] ||
+      fail "--extract-data takes no key, password, CA or time-stamp server" ;;
+  attach)
+    [ -z "$password_file" ] || fail "--attach-signatures takes no password" ;;
+  plain)
+    [ -z "$password_file$ca" ] && [ ${#timestamps[@]} = 0 ] ||
+      fail "--password-file, --ca and --timestamp need a key: --pkcs12 or --pkcs11-module" ;;
+esac
+[ -z "$ca" ] || [ -r "$ca" ] || fail "cannot read the CA file $ca"
+
+# Signs the programs in $staging into $signing, checks every signature, and
+# only then puts the signed programs in place of the unsigned ones.
+sign_programs() {
+  local program server log="$signing/log" signed reason ts_args=() verify_args=()
+  for server in "${timestamps[@]}"; do ts_args+=(-ts "$server"); done
+  if [ -n "$ca" ]; then
+    # A time-stamp authority is often a public one, even for an internal CA.
+    cat "$ca" > "$signing/tsa-ca.pem"
+    [ ! -r /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >> "$signing/tsa-ca.pem"
+    verify_args=(-CAfile "$ca" -TSA-CAfile "$signing/tsa-ca.pem")
+  fi
+  for program in "${signed_programs[@]}"; do
+    signed="$signing/$program"
+    if [ "$mode" = attach ]; then
+      [ -r "$data_folder/$program.sig.pem" ] || fail "no signature $data_folder/$program.sig.pem for $program"
+      osslsigncode attach-signature -sigin "$data_folder/$program.sig.pem" -h sha256 "${verify_args[@]}" \
+        -in "$staging/$program" -out "$signed" > "$log" 2>&1 ||
+        fail "the signature $data_folder/$program.sig.pem is not one of $program, or does not verify:"$'\n'"$(osslsigncode_reason "$log")"
+      if [ ${#ts_args[@]} -gt 0 ]; then
+        osslsigncode add "${ts_args[@]}" -h sha256 -in "$signed" -out "$signed.stamped" > "$log" 2>&1 ||
+          fail "no time-stamp server gave $program a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
+        mv "$signed.stamped" "$signed"
+      fi
+    elif ! osslsigncode sign "${key_args[@]}" -h sha256 -n "${signed_description[$program]}" -i "$url" \
+           "${ts_args[@]}" -in "$staging/$program" -out "$signed" > "$log" 2>&1; then
+      if grep -q 'timestamping failed' "$log"; then
+        fail "cannot sign $program: no time-stamp server gave a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
+      fi
+      fail "cannot sign $program:"$'\n'"$(osslsigncode_reason "$log")"
+    fi
+    signer_certificate "$signed" "$signing/signer.pem" || fail "$program carries no signature after signing"
+    reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
+    reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
+    if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signed" > "$log" 2>&1; then
+      fail "the signature of $program does not verify against $ca:"$'\n'"$(osslsigncode_reason "$log")"
+    fi
+  done
+  for program in "${signed_programs[@]}"; do
+    mv "$signing/$program" "$staging/$program"
+  done
+  if [ ${#timestamps[@]} = 0 ]; then
+    echo "package.sh: signed without a time stamp: the signatures expire with the certificate," \
+         "on $(openssl x509 -in "$signing/signer.pem" -noout -enddate | sed 's/^notAfter=//')" >&2
+  fi
+}
+
+cd "$top"
 scripts/install-deps.sh
 cmake -S . -B build/i686 -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686-release.cmake" >/dev/null
@@ -19,6 +164,27 @@ trap 'rm -rf "$staging"' EXIT
 cp build/i686/installer/KindharbourAddon.exe build/i686/launcher/KindHarb.exe \
    deploy/Kindharbour.bmp "$staging/"
 files=(KindharbourAddon.exe KindHarb.exe Kindharbour.bmp)
+
+if [ "$mode" = extract ]; then
+  mkdir -p "$data_folder"
+  for program in "${signed_programs[@]}"; do
+    osslsigncode extract-data -h sha256 -pem -in "$staging/$program" \
+      -out "$staging/$program.data.pem" > "$staging/log" 2>&1 ||
+      fail "cannot take the data to sign from $program:"$'\n'"$(osslsigncode_reason "$staging/log")"
+    mv "$staging/$program.data.pem" "$data_folder/"
+    echo "$data_folder/$program.data.pem"
+  done
+  exit 0
+fi
+
+if [ "$mode" != plain ]; then
+  # An older package at the output path would pass for this one.
+  rm -f "$out/KindharbourAddon-1.0.zip"
+  signing=$(mktemp -d)
+  trap 'rm -rf "$staging" "$signing"' EXIT
+  sign_programs
+fi
+
 (cd "$staging" && sha256sum "${files[@]}" > SHA256SUMS)
 # A fixed time for every entry: the zip records local times, so UTC is set.
 export TZ=UTC
