@@ -13,6 +13,8 @@ packages=(
   imagemagick x11-utils                                 # screenshots of the demonstration
   zip unzip                                             # the deployable package
   e2fsprogs                                             # chattr, to lock host files in tests
+  osslsigncode                                          # Authenticode signatures of the package
+  softhsm2 libengine-pkcs11-openssl opensc python3      # signing tests: a software token, a time-stamp authority
 )
 
 missing=()

@@ -72,6 +72,11 @@ ways=0
 [ -n "$module$key$cert" ] && { mode=pkcs11; ways=$((ways + 1)); }
 [ -n "$data_folder" ] && ways=$((ways + 1))
 [ $ways -le 1 ] || fail "choose one of --pkcs12, --pkcs11-module, --extract-data and --attach-signatures"
+# A signing run that fails from here on packs nothing, and an older package
+# at the output path would pass for this one's.
+if [ "$mode" != plain ] && [ "$mode" != extract ]; then
+  case $out in /*) rm -f "$out/KindharbourAddon-1.0.zip" ;; *) rm -f "$top/$out/KindharbourAddon-1.0.zip" ;; esac
+fi
 case $mode in
   pkcs12)
     [ -n "$password_file" ] || fail "--pkcs12 needs --password-file"
@@ -178,8 +183,6 @@ if [ "$mode" = extract ]; then
 fi
 
 if [ "$mode" != plain ]; then
-  # An older package at the output path would pass for this one.
-  rm -f "$out/KindharbourAddon-1.0.zip"
   signing=$(mktemp -d)
   trap 'rm -rf "$staging" "$signing"' EXIT
   sign_programs

@@ -28,6 +28,10 @@ run "x86_64 end-to-end tests" tests/wine/wine-session.sh build/x86_64-e2e/winepr
 run "i686 end-to-end tests (shipped programs, 32-bit Wine)" \
   tests/wine/wine-session.sh --wine32 build/wine32 build/i686-e2e/wineprefix -- \
   ctest --test-dir build/i686-e2e --output-on-failure
+run "signing the package (PKCS#12, software token, digest-signing service; verify-release.sh)" \
+  tests/signing/check-signing.sh build/signing
+run "signed programs under 32-bit Wine (a smoke subset of the end-to-end tests)" \
+  tests/signing/run-signed.sh build/signing/signed/KindharbourAddon-1.0.zip build/wine32 build/i686-e2e build/signing-smoke
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED:"

@@ -115,8 +115,14 @@ for file in "${expected[@]}"; do
         if ! osslsigncode remove-signature -in "$packaged" -out "$work/stripped/$file" > "$work/log" 2>&1; then
           problems+=("its signature cannot be taken off")
         elif ! cmp -s "$work/stripped/$file" "$work/rebuilt/files/$file"; then
-          at=$(cmp "$work/stripped/$file" "$work/rebuilt/files/$file" 2>&1 | sed -n 's/.*differ: byte \([0-9]*\).*/\1/p')
-          problems+=("without its signature it differs from this source's build${at:+ (from byte $at)}")
+          # cmp counts bytes from 1; a size difference shows as "EOF".
+          at=$(cmp -l "$work/stripped/$file" "$work/rebuilt/files/$file" 2>/dev/null |
+               awk 'NR <= 5 { list = list (NR > 1 ? ", " : "") $1 } END { if (NR > 5) list = list " and " NR - 5 " more"; print list }' || true)
+          if [ "$(stat -c %s "$work/stripped/$file")" != "$(stat -c %s "$work/rebuilt/files/$file")" ]; then
+            problems+=("without its signature it differs from this source's build (in size${at:+, and at bytes $at})")
+          else
+            problems+=("without its signature it differs from this source's build (at bytes $at)")
+          fi
         fi
         if ! osslsigncode verify "${verify_args[@]}" -in "$packaged" > "$work/log" 2>&1; then
           problems+=("the signature does not verify$( [ -n "$ca" ] && echo " against $(basename "$ca")"): $(osslsigncode_reason "$work/log" |

@@ -1,0 +1,255 @@
+#!/bin/bash
+# The signed package, end to end, on throwaway keys made for this run and a
+# time-stamp authority on the loopback address: scripts/package.sh signs
+# with a PKCS#12 file, with a key on a software token (SoftHSM2 through
+# PKCS#11) and through the digest-signing steps; scripts/verify-release.sh
+# proves each package against this checkout's build and rejects tampered
+# ones; refused keys stop the package command and leave no package behind;
+# the unsigned package does not change.
+#   check-signing.sh WORK_FOLDER
+# Leaves WORK_FOLDER/signed/KindharbourAddon-1.0.zip (signed with the
+# PKCS#12 file, time-stamped) for tests/signing/run-signed.sh.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+mkdir -p "$1"
+work=$(cd "$1" && pwd)
+rm -rf "${work:?}"/*
+cd "$work"
+# Only the loopback time-stamp authority is ever asked, never a proxy.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+
+tsa_pid=
+stop_tsa() {
+  if [ -n "$tsa_pid" ]; then
+    kill "$tsa_pid" 2>/dev/null || true
+    wait "$tsa_pid" 2>/dev/null || true
+    tsa_pid=
+  fi
+}
+trap stop_tsa EXIT
+
+failures=()
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures+=("$1"); }
+
+# run NAME EXPECTED_EXIT COMMAND...: output (both streams) in out/NAME.
+run() {
+  local name=$1 expected=$2 status=0
+  shift 2
+  mkdir -p out
+  "$@" > "out/$name" 2>&1 || status=$?
+  if [ "$status" = "$expected" ]; then
+    pass "$name exits with $expected"
+  else
+    fail "$name exits with $status, not $expected; its output:"
+    sed 's/^/    /' "out/$name"
+  fi
+}
+# has_line NAME LINE: the output of NAME has LINE, whole.
+has_line() {
+  if grep -q -x -F -- "$2" "out/$1"; then pass "$1 says: $2"; else
+    fail "$1 does not say: $2"; sed 's/^/    /' "out/$1"; fi
+}
+# has_match NAME REGEX: a line of NAME's output matches REGEX, whole.
+has_match() {
+  if grep -q -x -E -- "$2" "out/$1"; then pass "$1 has a line like: $2"; else
+    fail "$1 has no line like: $2"; sed 's/^/    /' "out/$1"; fi
+}
+lacks() {  # NAME TEXT
+  if grep -q -F -- "$2" "out/$1"; then fail "$1 shows: $2"; else pass "$1 never shows: $2"; fi
+}
+no_package() {  # FOLDER
+  if [ -e "$1/KindharbourAddon-1.0.zip" ]; then fail "a package was left in $1"; else
+    pass "no package in $1"; fi
+}
+
+package=("$top/scripts/package.sh")
+verify=("$top/scripts/verify-release.sh")
+
+echo "== keys, token and time-stamp authority"
+"$here/make-keys.sh" keys
+k=$work/keys
+python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 600 &
+tsa_pid=$!
+for _ in $(seq 100); do [ -s tsa-port ] && break; sleep 0.1; done
+[ -s tsa-port ] || { echo "FAILED: the time-stamp authority did not start"; exit 1; }
+tsa=http://127.0.0.1:$(cat tsa-port)/
+# Nothing listens on the discard port: a time-stamp server that is down.
+down=http://127.0.0.1:9/
+down2=http://127.0.0.1:10/
+
+mkdir tokens
+printf 'directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n' "$work" > softhsm2.conf
+export SOFTHSM2_CONF=$work/softhsm2.conf
+softhsm=/usr/lib/softhsm/libsofthsm2.so
+softhsm2-util --init-token --free --label kh-signing --pin "$(cat "$k/pin")" --so-pin 13579 >/dev/null
+softhsm2-util --import "$k/publisher.p8" --token kh-signing --label publisher --id 4b48 \
+  --pin "$(cat "$k/pin")" >/dev/null
+openssl x509 -in "$k/publisher.pem" -outform DER -out publisher.der
+pkcs11-tool --module "$softhsm" --token-label kh-signing --login --pin "$(cat "$k/pin")" \
+  --write-object publisher.der --type cert --id 4b48 --label publisher >/dev/null 2>&1
+token_key='pkcs11:token=kh-signing;object=publisher;type=private'
+token_cert='pkcs11:token=kh-signing;object=publisher;type=cert'
+
+publisher="CN = Kindharbour Test Publisher, O = Throwaway"
+proven() {  # NAME STAMP: verify-release's lines for a package that holds
+  has_line "$1" "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, $2"
+  has_line "$1" "PASS  KindHarb.exe: this source's build, signed by $publisher, $2"
+  has_line "$1" "PASS  Kindharbour.bmp"
+  has_line "$1" "PASS  SHA256SUMS"
+}
+
+echo "== the unsigned package, before any signing"
+run unsigned-before 0 "${package[@]}" "$work/unsigned-before"
+
+echo "== signing with a PKCS#12 file; the first time-stamp server is down"
+run pkcs12 0 "${package[@]}" --pkcs12 "$k/publisher.p12" --password-file "$k/password" \
+  --timestamp "$down" --timestamp "$tsa" --ca "$k/ca.pem" "$work/signed"
+lacks pkcs12 "throwaway password"
+lacks pkcs12 "signed without a time stamp"
+run pkcs12-proven 0 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven pkcs12-proven time-stamped
+mkdir signed/files
+unzip -q -d signed/files signed/KindharbourAddon-1.0.zip
+run pkcs12-launcher-signature 0 osslsigncode verify -CAfile "$k/ca.pem" -TSA-CAfile "$k/ca.pem" \
+  -in signed/files/KindHarb.exe
+for line in "Message digest algorithm  : SHA256" "	Text description: Kindharbour donation launcher" \
+            "	URL description: https://donate.kindharbour.org/" "Timestamp Server Signature verification: ok" \
+            "Signature verification: ok"; do
+  has_line pkcs12-launcher-signature "$line"
+done
+run pkcs12-installer-signature 0 osslsigncode verify -CAfile "$k/ca.pem" -TSA-CAfile "$k/ca.pem" \
+  -in signed/files/KindharbourAddon.exe
+has_line pkcs12-installer-signature "	Text description: Vantorelle Kindharbour Addon Install"
+
+echo "== signing with a key on a software token (SoftHSM2, PKCS#11), the certificate on the token"
+run token 0 "${package[@]}" --pkcs11-module "$softhsm" --pkcs11-key "$token_key" --pkcs11-cert "$token_cert" \
+  --password-file "$k/pin" --timestamp "$tsa" --ca "$k/ca.pem" "$work/token"
+run token-proven 0 "${verify[@]}" "$work/token/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven token-proven time-stamped
+
+echo "== signing through a digest-signing service"
+run extract 0 "${package[@]}" --extract-data "$work/to-sign"
+# The service's part: it signs what it was sent, here with the PKCS#12 key.
+for program in KindharbourAddon.exe KindHarb.exe; do
+  osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 -pem \
+    -in "to-sign/$program.data.pem" -out "to-sign/$program.sig.pem" >/dev/null
+done
+run attached 0 "${package[@]}" --attach-signatures "$work/to-sign" --timestamp "$tsa" --ca "$k/ca.pem" \
+  "$work/attached"
+run attached-proven 0 "${verify[@]}" "$work/attached/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven attached-proven time-stamped
+# The signatures swapped: each is the other program's.
+mkdir swapped
+cp to-sign/KindHarb.exe.sig.pem swapped/KindharbourAddon.exe.sig.pem
+cp to-sign/KindharbourAddon.exe.sig.pem swapped/KindHarb.exe.sig.pem
+mkdir attached-swapped
+echo stale > attached-swapped/KindharbourAddon-1.0.zip
+run attached-swapped 1 "${package[@]}" --attach-signatures "$work/swapped" --ca "$k/ca.pem" "$work/attached-swapped"
+has_line attached-swapped "package.sh: the signature $work/swapped/KindharbourAddon.exe.sig.pem is not one of KindharbourAddon.exe, or does not verify:"
+no_package attached-swapped
+
+echo "== refused keys and time-stamp servers: a clear reason, and no package left"
+refused() {  # NAME REASON PACKAGE_OPTIONS...: an older package at the path is gone too
+  local name=$1 reason=$2
+  shift 2
+  mkdir -p "$name"
+  echo "an older package" > "$name/KindharbourAddon-1.0.zip"
+  run "$name" 1 "${package[@]}" "$@" "$work/$name"
+  has_line "$name" "$reason"
+  lacks "$name" "throwaway password"
+  no_package "$name"
+}
+refused not-for-code \
+  "package.sh: refused: the certificate of CN = Kindharbour Test Web Server, O = Throwaway is not for code signing (extended key usage: TLS Web Server Authentication)" \
+  --pkcs12 "$k/not-for-code.p12" --password-file "$k/password" --timestamp "$tsa"
+refused expired \
+  "package.sh: refused: the certificate of CN = Kindharbour Expired Publisher, O = Throwaway expired on Jan  1 00:00:00 2021 GMT" \
+  --pkcs12 "$k/expired.p12" --password-file "$k/password"
+printf 'not the password\n' > not-the-password
+refused wrong-password \
+  "package.sh: the password in $work/not-the-password does not open $k/publisher.p12 (or it is no PKCS#12 file)" \
+  --pkcs12 "$k/publisher.p12" --password-file "$work/not-the-password"
+refused no-time-stamp-server \
+  "package.sh: cannot sign KindharbourAddon.exe: no time-stamp server gave a time stamp (tried $down $down2):" \
+  --pkcs12 "$k/publisher.p12" --password-file "$k/password" --timestamp "$down" --timestamp "$down2"
+refused token-wrong-certificate \
+  "package.sh: the signature of KindharbourAddon.exe does not verify against $k/other-ca.pem:" \
+  --pkcs11-module "$softhsm" --pkcs11-key "$token_key" --pkcs11-cert "$k/publisher.pem" \
+  --password-file "$k/pin" --ca "$k/other-ca.pem"
+
+echo "== verify-release.sh rejects what is not this source's build, signed"
+# tampered NAME: a copy of the signed package's files to change, packed
+# again by repack NAME.
+tampered() { rm -rf "$1"; mkdir -p "$1/files"; cp signed/files/* "$1/files/"; }
+repack() {
+  (cd "$1/files" && sha256sum KindharbourAddon.exe KindHarb.exe Kindharbour.bmp > SHA256SUMS.new)
+  [ "${2:-}" = keep-sums ] || mv "$1/files/SHA256SUMS.new" "$1/files/SHA256SUMS"
+  rm -f "$1/files/SHA256SUMS.new"
+  (cd "$1/files" && zip -q -X "$work/$1/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp SHA256SUMS)
+}
+
+# One byte of the launcher's code changed after signing.
+tampered one-byte
+printf '\xcc' | dd of=one-byte/files/KindHarb.exe bs=1 seek=4096 conv=notrunc status=none
+repack one-byte keep-sums
+run one-byte 1 "${verify[@]}" "$work/one-byte/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+# (The PE checksum that remove-signature writes differs too.)
+has_match one-byte "FAIL  KindHarb\.exe: without its signature it differs from this source's build \(at bytes ([0-9]+, )*4097\); the signature does not verify against ca\.pem: .*MISMATCH.*; its SHA-256 sum is not the one in SHA256SUMS"
+has_line one-byte "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
+
+# A launcher built from other source (another donation host), signed by
+# the same key with a time stamp: the signature holds, the bytes do not.
+mkdir other-source
+(cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$work/other-source")
+sed -i 's/donate\.kindharbour\.org/donate.kindharbour.example/' other-source/launcher/DonationAddress.cpp
+cmake -S other-source -B other-source/build -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$work/other-source/cmake/mingw-i686-release.cmake" >/dev/null
+cmake --build other-source/build --target KindHarb -j"$(nproc)" >/dev/null
+tampered other-built
+rm other-built/files/KindHarb.exe
+osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 \
+  -n "Kindharbour donation launcher" -i https://donate.kindharbour.org/ -ts "$tsa" \
+  -in other-source/build/launcher/KindHarb.exe -out other-built/files/KindHarb.exe >/dev/null
+repack other-built
+run other-built 1 "${verify[@]}" "$work/other-built/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_match other-built "FAIL  KindHarb\.exe: without its signature it differs from this source's build \(at bytes [0-9, ]+( and [0-9]+ more)?\)"
+has_line other-built "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
+has_line other-built "PASS  SHA256SUMS"
+
+# The right package, checked against a CA that signed none of it.
+run wrong-ca 1 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/other-ca.pem"
+has_match wrong-ca "FAIL  KindharbourAddon\.exe: the signature does not verify against other-ca\.pem: .+"
+has_match wrong-ca "FAIL  KindHarb\.exe: the signature does not verify against other-ca\.pem: .+"
+
+# Signed without a time stamp: proven as it is, refused where one is asked for.
+run no-stamp 0 "${package[@]}" --pkcs12 "$k/publisher.p12" --password-file "$k/password" "$work/no-stamp"
+not_after=$(openssl x509 -in "$k/publisher.pem" -noout -enddate | sed 's/^notAfter=//')
+has_line no-stamp "package.sh: signed without a time stamp: the signatures expire with the certificate, on $not_after"
+run no-stamp-required 1 "${verify[@]}" "$work/no-stamp/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_line no-stamp-required "FAIL  KindharbourAddon.exe: its signature has no time stamp"
+has_line no-stamp-required "FAIL  KindHarb.exe: its signature has no time stamp"
+run no-stamp-accepted 0 "${verify[@]}" "$work/no-stamp/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+proven no-stamp-accepted "no time stamp, valid until $not_after"
+
+# The unsigned package, as the release it would be: not signed at all.
+run unsigned-release 1 "${verify[@]}" "$work/unsigned-before/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line unsigned-release "FAIL  KindHarb.exe: not signed"
+
+echo "== the unsigned package, after all the signing"
+run unsigned-after 0 "${package[@]}" "$work/unsigned-after"
+if cmp -s unsigned-before/KindharbourAddon-1.0.zip unsigned-after/KindharbourAddon-1.0.zip; then
+  pass "the unsigned package is the same bytes before and after signing"
+else
+  fail "the unsigned package changed after signing"
+fi
+
+stop_tsa
+rm -rf keys tokens other-source
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "${#failures[@]} signing check(s) FAILED:"
+  printf '  %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "Every signing check passed."

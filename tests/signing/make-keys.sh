@@ -1,0 +1,109 @@
+#!/bin/bash
+# Makes throwaway keys for the signing tests in FOLDER, with openssl: a CA
+# and, issued by it, a code-signing certificate (also as a PKCS#12 file and
+# a bare key for a token), one without the code-signing usage, one that
+# expired in 2021 and a time-stamp authority with its openssl ts settings;
+# and a second CA that issued none of them.  Nothing here is secret: the
+# keys live for one test run.
+#   make-keys.sh FOLDER
+set -euo pipefail
+mkdir -p "$1"
+cd "$1"
+mkdir -p issued
+: > index.txt
+echo 1000 > serial
+echo 01 > tsa-serial
+printf 'throwaway password\n' > password
+printf '246810\n' > pin
+
+cat > ca.cnf <<'CNF'
+[ ca ]
+default_ca = throwaway
+[ throwaway ]
+dir = .
+database = index.txt
+new_certs_dir = issued
+serial = serial
+default_md = sha256
+policy = any_name
+unique_subject = no
+[ any_name ]
+commonName = supplied
+organizationName = optional
+[ req ]
+distinguished_name = dn
+prompt = no
+[ dn ]
+CN = unused
+[ ca_cert ]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+[ code_signing ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[ server_only ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[ time_stamping ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature, nonRepudiation
+extendedKeyUsage = critical, timeStamping
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+CNF
+
+quiet() {  # COMMAND...: its output only when it fails
+  local out
+  out=$("$@" 2>&1) || { echo "$out" >&2; return 1; }
+}
+
+ca() {  # NAME SUBJECT
+  quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" \
+    -subj "$2" -days 30 -config ca.cnf -extensions ca_cert
+}
+issue() {  # NAME EXTENSIONS SUBJECT [START END]
+  local dates=(-days 30)
+  [ $# -lt 5 ] || dates=(-startdate "$4" -enddate "$5")
+  quiet openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$3" -config ca.cnf
+  quiet openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -extensions "$2" \
+    "${dates[@]}" -notext -in "$1.csr" -out "$1.pem"
+}
+p12() {  # NAME
+  quiet openssl pkcs12 -export -inkey "$1.key" -in "$1.pem" -certfile ca.pem \
+    -passout file:password -out "$1.p12"
+}
+
+ca ca "/CN=Kindharbour Throwaway CA"
+ca other-ca "/CN=Some Other CA"
+issue publisher code_signing "/CN=Kindharbour Test Publisher/O=Throwaway"
+issue not-for-code server_only "/CN=Kindharbour Test Web Server/O=Throwaway"
+issue expired code_signing "/CN=Kindharbour Expired Publisher/O=Throwaway" 20200101000000Z 20210101000000Z
+issue tsa time_stamping "/CN=Kindharbour Test TSA/O=Throwaway"
+for name in publisher not-for-code expired; do p12 "$name"; done
+quiet openssl pkcs8 -topk8 -nocrypt -in publisher.key -out publisher.p8
+
+cat > tsa.cnf <<CNF
+[ tsa ]
+default_tsa = throwaway_tsa
+[ throwaway_tsa ]
+dir = $PWD
+serial = \$dir/tsa-serial
+signer_cert = \$dir/tsa.pem
+certs = \$dir/ca.pem
+signer_key = \$dir/tsa.key
+signer_digest = sha256
+default_policy = 1.3.6.1.4.1.99999.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = no
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+CNF
