@@ -77,6 +77,13 @@ ways=0
 if [ "$mode" != plain ] && [ "$mode" != extract ]; then
   case $out in /*) rm -f "$out/KindharbourAddon-1.0.zip" ;; *) rm -f "$top/$out/KindharbourAddon-1.0.zip" ;; esac
 fi
+if [ "$mode" = extract ] || [ "$mode" = attach ]; then
+  # extract-data came with osslsigncode 2.8; Debian 12 itself has 2.5, its
+  # backports 2.9.
+  version=$(osslsigncode --version 2>/dev/null | sed -n '1s/^osslsigncode \([0-9.]*\).*/\1/p')
+  dpkg --compare-versions "${version:-0}" ge 2.8 ||
+    fail "--extract-data and --attach-signatures need osslsigncode 2.8 or later, not ${version:-none} (Debian 12: bookworm-backports)"
+fi
 case $mode in
   pkcs12)
     [ -n "$password_file" ] || fail "--pkcs12 needs --password-file"
