@@ -91,14 +91,15 @@ check_valid_now() {  # CERT_PEM
   fi
 }
 
-# Whether PROGRAM's signature carries an RFC 3161 time stamp (the unsigned
-# attribute Microsoft's signtool and osslsigncode put it in).
+# Whether PROGRAM's signature carries a time stamp: an RFC 3161 one (the
+# unsigned attribute signtool /tr and osslsigncode -ts put it in) or an
+# older Authenticode counter-signature (signtool /t).
 has_time_stamp() {  # PROGRAM
   local work found=1
   work=$(mktemp -d)
   if osslsigncode extract-signature -pem -in "$1" -out "$work/sig.pem" >/dev/null 2>&1 &&
      openssl pkcs7 -in "$work/sig.pem" -print -noout > "$work/printed" 2>/dev/null &&
-     grep -q '(1\.3\.6\.1\.4\.1\.311\.3\.3\.1)' "$work/printed"; then
+     grep -q -E '\((1\.3\.6\.1\.4\.1\.311\.3\.3\.1|1\.2\.840\.113549\.1\.9\.6)\)' "$work/printed"; then
     found=0
   fi
   rm -rf "$work"

@@ -174,7 +174,7 @@ refused wrong-password \
 refused no-time-stamp-server \
   "package.sh: cannot sign KindharbourAddon.exe: no time-stamp server gave a time stamp (tried $down $down2):" \
   --pkcs12 "$k/publisher.p12" --password-file "$k/password" --timestamp "$down" --timestamp "$down2"
-refused token-wrong-certificate \
+refused token-other-ca \
   "package.sh: the signature of KindharbourAddon.exe does not verify against $k/other-ca.pem:" \
   --pkcs11-module "$softhsm" --pkcs11-key "$token_key" --pkcs11-cert "$k/publisher.pem" \
   --password-file "$k/pin" --ca "$k/other-ca.pem"
