@@ -151,9 +151,9 @@ for file in "${expected[@]}"; do
     verdict "$file" "${problems[@]}"
   fi
 done
-for file in $unexpected; do
-  verdict "$file" "not part of a release package"
-done
+while IFS= read -r file; do
+  [ -z "$file" ] || verdict "$file" "not part of a release package"
+done <<< "$unexpected"
 
 if [ $failed = 0 ]; then
   echo "The package is this source's build ($commit), signed; every check holds."

@@ -133,13 +133,20 @@ echo "== signing through a digest-signing service"
 run extract 0 "${package[@]}" --extract-data "$work/to-sign"
 # The service's part: it signs what it was sent, here with the PKCS#12 key.
 for program in KindharbourAddon.exe KindHarb.exe; do
-  osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 -pem \
+  osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 \
+    -n "$program, signed elsewhere" -i https://donate.kindharbour.org/ -pem \
     -in "to-sign/$program.data.pem" -out "to-sign/$program.sig.pem" >/dev/null
 done
 run attached 0 "${package[@]}" --attach-signatures "$work/to-sign" --timestamp "$tsa" --ca "$k/ca.pem" \
   "$work/attached"
 run attached-proven 0 "${verify[@]}" "$work/attached/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
 proven attached-proven time-stamped
+mkdir attached/files
+unzip -q -d attached/files attached/KindharbourAddon-1.0.zip
+run attached-launcher-signature 0 osslsigncode verify -CAfile "$k/ca.pem" -TSA-CAfile "$k/ca.pem" \
+  -in attached/files/KindHarb.exe
+has_line attached-launcher-signature "	Text description: KindHarb.exe, signed elsewhere"
+has_line attached-launcher-signature "Timestamp Server Signature verification: ok"
 # The signatures swapped: each is the other program's.
 mkdir swapped
 cp to-sign/KindHarb.exe.sig.pem swapped/KindharbourAddon.exe.sig.pem
@@ -179,6 +186,21 @@ refused token-other-ca \
   --pkcs11-module "$softhsm" --pkcs11-key "$token_key" --pkcs11-cert "$k/publisher.pem" \
   --password-file "$k/pin" --ca "$k/other-ca.pem"
 
+# Options that do not make a way of signing stop it before it builds.
+usage_error() {  # NAME MESSAGE OPTIONS...
+  local name=$1 message=$2
+  shift 2
+  run "$name" 1 "${package[@]}" "$@" "$work/$name"
+  has_line "$name" "$message"
+  no_package "$name"
+}
+usage_error pkcs12-without-password "package.sh: --pkcs12 needs --password-file" --pkcs12 "$k/publisher.p12"
+usage_error two-keys "package.sh: choose one of --pkcs12, --pkcs11-module, --extract-data and --attach-signatures" \
+  --pkcs12 "$k/publisher.p12" --password-file "$k/password" --pkcs11-module "$softhsm" --pkcs11-key "$token_key"
+usage_error time-stamp-without-key \
+  "package.sh: --password-file, --ca and --timestamp need a key: --pkcs12 or --pkcs11-module" --timestamp "$tsa"
+usage_error unknown-option "package.sh: unknown option --sign" --sign "$k/publisher.p12"
+
 echo "== verify-release.sh rejects what is not this source's build, signed"
 # tampered NAME: a copy of the signed package's files to change, packed
 # again by repack NAME.
@@ -217,6 +239,15 @@ run other-built 1 "${verify[@]}" "$work/other-built/KindharbourAddon-1.0.zip" --
 has_match other-built "FAIL  KindHarb\.exe: without its signature it differs from this source's build \(at bytes [0-9, ]+( and [0-9]+ more)?\)"
 has_line other-built "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
 has_line other-built "PASS  SHA256SUMS"
+
+# A DLL planted beside the programs, which Windows might load from there.
+tampered planted-dll
+repack planted-dll
+printf 'MZ' > planted-dll/files/version.dll
+(cd planted-dll/files && zip -q "$work/planted-dll/KindharbourAddon-1.0.zip" version.dll)
+run planted-dll 1 "${verify[@]}" "$work/planted-dll/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line planted-dll "FAIL  version.dll: not part of a release package"
+has_line planted-dll "PASS  KindHarb.exe: this source's build, signed by $publisher, time-stamped"
 
 # The right package, checked against a CA that signed none of it.
 run wrong-ca 1 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/other-ca.pem"
