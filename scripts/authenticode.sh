@@ -11,10 +11,14 @@ declare -A signed_description=(
   [KindHarb.exe]="Kindharbour donation launcher"
 )
 
-# osslsigncode's own lines of LOG, without OpenSSL's error stack (lines like
-# "40D7...:error:0688010A:asn1 encoding routines:..."), indented.
+# The lines of osslsigncode's LOG that say what went wrong, indented; of
+# OpenSSL's error stack ("40D7...:error:11800071:PKCS12 routines:
+# PKCS12_parse:mac verify failure:p12_kiss.c:71:") only the library and the
+# reason ("PKCS12 routines: mac verify failure"), each once.
 osslsigncode_reason() {  # LOG
-  grep -v -E '^[0-9A-F]+:error:|^Succeeded$|^Failed$|^$|^Engine "pkcs11" set\.$' "$1" | sed 's/^/    /'
+  awk -F: '/^[0-9A-F]+:error:/ { line = $4 ": " $6 } !/^[0-9A-F]+:error:/ { line = $0 }
+           line != "" && line != "Succeeded" && line != "Failed" && line != "Engine \"pkcs11\" set." && !seen[line]++ {
+             print "    " line }' "$1"
 }
 
 # Writes the certificate that made the signature of PROGRAM into OUT_PEM:

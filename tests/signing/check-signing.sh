@@ -200,6 +200,10 @@ usage_error two-keys "package.sh: choose one of --pkcs12, --pkcs11-module, --ext
 usage_error time-stamp-without-key \
   "package.sh: --password-file, --ca and --timestamp need a key: --pkcs12 or --pkcs11-module" --timestamp "$tsa"
 usage_error unknown-option "package.sh: unknown option --sign" --sign "$k/publisher.p12"
+printf '000000\n' > not-the-pin
+refused token-wrong-pin "package.sh: cannot sign KindharbourAddon.exe:" \
+  --pkcs11-module "$softhsm" --pkcs11-key "$token_key" --pkcs11-cert "$token_cert" --password-file "$work/not-the-pin"
+has_line token-wrong-pin "    PKCS#11 module: PIN incorrect"
 
 echo "== verify-release.sh rejects what is not this source's build, signed"
 # tampered NAME: a copy of the signed package's files to change, packed
