@@ -126,7 +126,7 @@ for file in "${expected[@]}"; do
         fi
         if ! osslsigncode verify "${verify_args[@]}" -in "$packaged" > "$work/log" 2>&1; then
           problems+=("the signature does not verify$( [ -n "$ca" ] && echo " against $(basename "$ca")"): $(osslsigncode_reason "$work/log" |
-                     grep -i -E 'mismatch|error|fail|unsupported|unable' | sed 's/^[[:space:]]*//' | head -3 | paste -s -d '/' - | sed 's|/| / |g')")
+                     grep -i -E 'mismatch|error|fail|unsupported|unable' | sed 's/^[[:space:]]*//' | head -3 | awk 'NR > 1 { printf " / " } { printf "%s", $0 }')")
         fi
         reason=$(check_code_signing_usage "$work/signer.pem") || problems+=("$reason")
         if has_time_stamp "$packaged"; then
