@@ -736,8 +736,8 @@ const StepFailure kStepFailures[] = {
      [] { HoldAgainstWriting(Workstation::CadrelIni()); },
      [] { return SharingViolation(Workstation::CadrelIni()); },
      {std::nullopt, "1", std::nullopt}, std::nullopt},
-    {"RemoveLastButtonDocumentNotDeletable", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
-     [] { HoldAgainstReplacing(DocumentPath()); },
+    {"RemoveLastButtonDocumentInUse", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
+     [] { HoldExclusively(DocumentPath()); },
      [] { return SharingViolation(DocumentPath()); },
      {kOwnOnly, "1", std::nullopt},
      HostFiles{std::nullopt, "0", std::nullopt}},
@@ -747,6 +747,8 @@ const StepFailure kStepFailures[] = {
      {kOwnAndOther, "1", std::nullopt},
      HostFiles{kOtherOnly, "1", std::nullopt}},
 };
+
+void PrintTo(const StepFailure& c, std::ostream* out) { *out << c.name; }
 
 class StepFailureTest : public InstallerActionsTest,
                         public testing::WithParamInterface<StepFailure> {};
