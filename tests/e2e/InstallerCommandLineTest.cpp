@@ -943,10 +943,10 @@ const Deployment kDeployments[] = {
      {Changed(kLauncher), Changed(kSettings), Changed(kPicture), Changed(kDocument),
       Changed(kCadrelIni)},
      Message(kButtonAdded),
-     {Changed(kLauncher), Changed(kCadrelIni), Changed(kDocument)},
+     {Changed(kLauncher), Changed(kDocument), Changed(kCadrelIni)},
      Message(kButtonRemoved),
-     // The document held only the Kindharbour button: it goes, and the
-     // custom toolbar is hidden again.  The picture stays.
+     // The document held only the Kindharbour button: it goes, and then
+     // the custom toolbar is hidden again.  The picture stays.
      {{kDocument, std::nullopt},
       {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"},
       {kLauncher, std::nullopt},
