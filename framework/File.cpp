@@ -116,13 +116,44 @@ CFileStamp CFile::GetStamp(const std::string& path)
             Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
 }
 
-CFileStamp CFile::GetStamp() const
+namespace {
+
+CFileStamp StampOf(HANDLE file, const std::string& path)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(m_hFile, &info))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
+    if (!GetFileInformationByHandle(file, &info))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
     return {Join(info.nFileSizeHigh, info.nFileSizeLow),
             Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
+}  // namespace
+
+CFileStamp CFile::GetStamp() const { return StampOf(m_hFile, m_strFileName); }
+
+bool CFile::RemoveUnchanged(const std::string& path, const CFileStamp& stamp)
+{
+    // Delete access with no sharing: while the handle is open nobody else
+    // can open the file to write it, and it is deleted when the handle
+    // closes.  The disposition is set only after the stamp matched, unlike
+    // FILE_FLAG_DELETE_ON_CLOSE, which could not be taken back.
+    CFile file;
+    file.m_strFileName = path;
+    file.m_hFile = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.m_hFile == INVALID_HANDLE_VALUE)
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
+    if (!(StampOf(file.m_hFile, path) == stamp))
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file.m_hFile, FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+        const DWORD error = GetLastError();
+        // Wine leaves the code unset when it refuses a read-only file.
+        CFileException::ThrowOsError(error ? static_cast<LONG>(error) : ERROR_ACCESS_DENIED, path);
+    }
+    file.Close();
+    return true;
 }
 
 bool CFile::MakeWritable(const std::string& path)

@@ -49,6 +49,11 @@ public:
     CFileStamp GetStamp() const;
 
     static void Remove(const std::string& path);  // throws
+    // Deletes the file only if it still has this stamp: the look and the
+    // deletion go through one handle that shares nothing, so no other
+    // program can change the file between them.  False, with the file left
+    // as it is, when the stamp differs; any failure throws CFileException.
+    static bool RemoveUnchanged(const std::string& path, const CFileStamp& stamp);
     // Whether the file (or folder) is there, with its attributes.  Only the
     // system's "file not found" and "path not found" count as absence, and
     // so does a path of MAX_PATH characters or more; any other failure of

@@ -61,11 +61,13 @@ Detection CInstaller::DetectHost(bool clearAttributes)
         DetectProduct(result);
     } catch (const CFileException& e) {
         // A host file that could not even be looked at: the system's reason
-        // is shown, and nothing is offered.
+        // is shown, and nothing is offered.  Whether a host (and the add-on
+        // in it) is there cannot be told, which is no "no host".
         result.note = msg::CannotAct(e.GetErrorMessage().substr(0, 1023));
         result.showSystemInformation = !result.systemInformation.empty();
         result.canInstall = false;
         result.entryPresent = false;
+        result.hostFound = true;
     }
     return result;
 }
@@ -148,24 +150,22 @@ void CInstaller::DetectMenuRoute(Detection& result)
     }
 
     // The menu route asks for Internet Explorer on the workstation; its
-    // path serves nothing else.
+    // path serves nothing else.  Only an install needs it: a menu item that
+    // is there can be removed without it.
+    result.entryPresent = HasCompanionsEntry();
     const char* programFiles = std::getenv("ProgramFiles");
     if (!programFiles || !*programFiles) {
-        Block(result, msg::NoProgramFiles());
+        Block(result, result.entryPresent ? msg::NoProgramFilesRemoveOnly() : msg::NoProgramFiles());
         return;
     }
     const std::string browserPath = std::string(programFiles) + "\\Internet Explorer\\iexplore.exe";
     if (!CFile::Exists(browserPath)) {
-        Block(result, msg::UnableToFind(browserPath));
+        Block(result, result.entryPresent ? msg::UnableToFindRemoveOnly(browserPath)
+                                          : msg::UnableToFind(browserPath));
         return;
     }
 
-    if (HasCompanionsEntry()) {
-        result.note = msg::MenuItemPresent();
-        result.entryPresent = true;
-    } else {
-        result.note = msg::ReadyToInstall(m_strProduct);
-    }
+    result.note = result.entryPresent ? msg::MenuItemPresent() : msg::ReadyToInstall(m_strProduct);
 }
 
 void CInstaller::DetectToolbarRoute(Detection& result)

@@ -88,8 +88,11 @@ ActionOutcome CInstaller::DoInstall()
     }
 
     if (m_strProduct == "Tallowmere") {
-        AddCompanionsEntry();
-        outcome.changedFiles.push_back(m_strDisplayIni);
+        try {
+            AddCompanionsEntry(outcome.changedFiles);
+        } catch (const CFileException& e) {
+            return FileErrorOutcome(e, std::move(outcome.changedFiles));
+        }
         return Succeeded(msg::kMenuItemAdded, IDOK, std::move(outcome.changedFiles));
     }
     InstallToolbarButton(folder, outcome);
@@ -157,10 +160,16 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
     outcome.changedFiles.push_back(path);
 
     // A hidden custom toolbar would hide the new button too; any other
-    // number the user chose stays.
+    // number the user chose stays.  A write that fails leaves the button in
+    // the document and the toolbar hidden: the next install writes it again.
     const std::string cadrelIni = GetCadrelIniPath();
     if (GetPrivateProfileIntA("Toolbar", "Visible", 0, cadrelIni.c_str()) == 0) {
-        WritePrivateProfileStringA("Toolbar", "Visible", "1", cadrelIni.c_str());
+        try {
+            WriteProfileValue("Toolbar", "Visible", "1", cadrelIni);
+        } catch (const CFileException& e) {
+            outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
+            return;
+        }
         outcome.changedFiles.push_back(cadrelIni);
     }
 

@@ -21,7 +21,9 @@ struct Detection {
     bool showSystemInformation = true;
     bool canInstall = true;         // OK (or Replace) may run
     bool entryPresent = false;      // the Kindharbour button or menu item is there
-    bool hostFound = false;         // a host product that takes the add-on was found
+    // A host product that takes the add-on was found, or may be there: false
+    // only where the detection saw that none is, never where a look failed.
+    bool hostFound = false;
 };
 
 // How an action ended.
@@ -72,9 +74,11 @@ private:
                               const toolbar::Text& text, ActionOutcome& outcome);
 
     // The Companions menu entry (CompanionsEntry.cpp).
+    // Add and remove throw CFileException when a write fails; `changed`
+    // gets the file once it has been changed.
     bool HasCompanionsEntry() const;
-    void AddCompanionsEntry();
-    void RemoveCompanionsEntry();
+    void AddCompanionsEntry(std::vector<std::string>& changed);
+    void RemoveCompanionsEntry(std::vector<std::string>& changed);
 
     // The actions (InstallAction.cpp, RemoveAction.cpp).
     ActionOutcome DoInstall();
@@ -99,3 +103,10 @@ ActionOutcome Failed(std::string text, std::vector<std::string> changed = {});
 // A file error the action expected: the framework's description, cut as a
 // message box text is.
 ActionOutcome FileErrorOutcome(const CFileException& e, std::vector<std::string> changed = {});
+
+// One value of a settings file through the profile functions: a null value
+// deletes the key, a null key the whole section.  A write the system
+// refuses (the file locked, or not the user's to change) throws
+// CFileException with the system's code, naming the file.
+void WriteProfileValue(const char* section, const char* key, const char* value,
+                       const std::string& file);

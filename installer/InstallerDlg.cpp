@@ -53,14 +53,14 @@ void CInstallerDlg::ShowDetection(const Detection& detection)
         SetDlgItemText(IDC_SYSINFO, detection.systemInformation.c_str());
     if (!detection.showSystemInformation)
         ShowItem(IDC_SYSINFO, false);
-    if (!detection.canInstall) {
+    // The Kindharbour entry is there already: OK replaces it, Remove takes
+    // it out.  Remove may be offered where an install is not.
+    if (!detection.canInstall)
         EnableItem(IDOK, false);
-    } else if (detection.entryPresent) {
-        // The Kindharbour entry is there already: OK replaces it, Remove
-        // takes it out.
+    else if (detection.entryPresent)
         SetDlgItemText(IDOK, "Re&place");
+    if (detection.entryPresent)
         ShowItem(IDC_REMOVE, true);
-    }
 }
 
 void CInstallerDlg::OnInstall() { ShowOutcome(m_installer.Install()); }

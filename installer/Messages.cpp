@@ -59,6 +59,23 @@ std::string NoProgramFiles()
     return Join({"Unable to find ProgramFiles environment variable.", kNoAction});
 }
 
+namespace {
+const char kRemoveOnly[] =
+    "  The Kindharbour menu item can still be removed: please make sure that Tallowmere is not "
+    "running and then press Remove to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+}  // namespace
+
+std::string NoProgramFilesRemoveOnly()
+{
+    return Join({"Unable to find ProgramFiles environment variable.", kRemoveOnly});
+}
+
+std::string UnableToFindRemoveOnly(std::string_view path)
+{
+    return Join({"Unable to find ", path, ".", kRemoveOnly});
+}
+
 std::string MenuItemPresent()
 {
     return "Note: The Kindharbour menu item has already been added to the Tallowmere Companions "

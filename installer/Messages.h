@@ -20,6 +20,10 @@ std::string NoDataDir();                                                 // N6
 std::string UnableToFind(std::string_view path);                         // N7, N10
 std::string AttributesLocked(std::string_view path);                     // N8
 std::string NoProgramFiles();                                            // N9
+// The menu item is there but the browser an install needs is not: the
+// sentence of N9 or N10, then the offer to remove it.
+std::string NoProgramFilesRemoveOnly();
+std::string UnableToFindRemoveOnly(std::string_view path);
 std::string MenuItemPresent();                                           // N11
 std::string ReadyToInstall(std::string_view product);                    // N12
 std::string UnableToParse(std::string_view path);                        // N13

@@ -1,6 +1,10 @@
 // "Re&move": delete the launcher and its settings, and take the Companions
 // menu item or every Kindharbour toolbar button out again.  The button
 // picture stays.
+//
+// The launcher goes first: while the host still lists the entry, a remove
+// that stops later on leaves only files that the next remove (or install)
+// deals with, and a launcher already gone is what such a remove left.
 #include "File.h"
 #include "Installer.h"
 #include "Messages.h"
@@ -20,23 +24,26 @@ ActionOutcome CInstaller::DoRemove()
 {
     ActionOutcome outcome;
     try {
-        // A missing launcher is reported too: it means the add-on is not
-        // where the host's entry says it is.
         const std::string launcher = m_strSwDir + "KindHarb.exe";
         // A read-only launcher (copied so from a read-only package) would
         // refuse deletion.
         if (!CFile::MakeWritable(launcher))
             return Failed(msg::AttributesLocked(launcher));
-        CFile::Remove(launcher);
-        outcome.changedFiles.push_back(launcher);
+        if (CFile::Exists(launcher)) {
+            CFile::Remove(launcher);
+            outcome.changedFiles.push_back(launcher);
+        }
         DeleteLauncherSettings(outcome);
     } catch (const CFileException& e) {
         return FileErrorOutcome(e, std::move(outcome.changedFiles));
     }
 
     if (m_strProduct == "Tallowmere") {
-        RemoveCompanionsEntry();
-        outcome.changedFiles.push_back(m_strDisplayIni);
+        try {
+            RemoveCompanionsEntry(outcome.changedFiles);
+        } catch (const CFileException& e) {
+            return FileErrorOutcome(e, std::move(outcome.changedFiles));
+        }
         return Succeeded(msg::kMenuItemRemoved, IDCANCEL, std::move(outcome.changedFiles));
     }
     RemoveToolbarButton(outcome);
@@ -67,20 +74,22 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
         if (cut.passedOther || toolbar::HasAnyButtonTag(cut.text)) {
             if (!WriteToolbarDocument(path, text, cut.text, outcome))
                 return;
+            outcome.changedFiles.push_back(path);
         } else {
             // Only Kindharbour buttons were there: the custom toolbar goes
-            // away with its document.
-            // A document the host saved meanwhile may hold new buttons.
-            if (!(CFile::GetStamp(path) == m_toolbarStamp)) {
+            // away with its document.  A document the host saved meanwhile
+            // may hold new buttons, so it is deleted only as it was read.
+            if (!CFile::RemoveUnchanged(path, m_toolbarStamp)) {
                 outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
                 return;
             }
+            outcome.changedFiles.push_back(path);
+            // Hidden only once the document is gone: a document that stays
+            // keeps its toolbar shown.
             const std::string cadrelIni = GetCadrelIniPath();
-            WritePrivateProfileStringA("Toolbar", "Visible", "0", cadrelIni.c_str());
+            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
             outcome.changedFiles.push_back(cadrelIni);
-            CFile::Remove(path);
         }
-        outcome.changedFiles.push_back(path);
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
         return;

@@ -201,6 +201,15 @@ void HoldExclusively(const std::string& path)
     g_held.push_back(std::make_unique<HeldFile>(path, GENERIC_READ, 0));
 }
 
+// Held open for reading by a program that lets others read it but not
+// write it: the profile functions can read a settings file, but their
+// writes fail with a sharing violation.  (A read-only file would not do:
+// Wine lets the profile functions rewrite it.)
+void HoldAgainstWriting(const std::string& path)
+{
+    g_held.push_back(std::make_unique<HeldFile>(path, GENERIC_READ, FILE_SHARE_READ));
+}
+
 // Held open for reading by a program that lets others read and write the
 // file but not rename or delete it: the installer can read it and open it
 // for writing, but the system refuses to put another file in its place.
@@ -598,9 +607,6 @@ struct RemoveFailure {
 };
 
 const RemoveFailure kRemoveFailures[] = {
-    {"LauncherMissing", [] { DeleteIfAny(Workstation::Launcher()); }, [] {},
-     [] { return std::string("C:\\Tessaly\\SW\\KindHarb.exe was not found."); }, false,
-     kOwnAndOther},
     {"SettingsFileReadOnly",
      [] { SetAttributes(Workstation::LauncherSettings(), FILE_ATTRIBUTE_READONLY); }, [] {},
      [] { return std::string("Access to C:\\Tessaly\\SW\\KindHarb.ini was denied."); }, false,
@@ -653,6 +659,146 @@ TEST_P(RemoveFailureTest, ReportsAndEndsKeepingWhatWasDone)
     EXPECT_EQ(TemporaryFiles(kSwDir), std::vector<std::string>{});
     EXPECT_EQ(Visible(), "1");
     EXPECT_EQ(ReadBytes(Workstation::Picture()), "the picture");
+}
+
+// ---------------------------------------------------------------------------
+// A step that fails after the launcher was copied or deleted: the action
+// says why and leaves a state that the same action, run again once the
+// cause is gone, completes.  No Companions list key is left without its
+// section, and the custom toolbar is hidden only once its document is gone.
+
+const std::string kDisplaySettingsWithItem =
+    "[Display]\r\nFont=Arial\r\n"
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
+
+std::string SharingViolation(const std::string& path)
+{
+    return "A sharing violation occurred while accessing " + path + ".";
+}
+
+// The files the case looks at: the toolbar document, Visible and the
+// display settings (nothing: not there).
+struct HostFiles {
+    std::optional<std::string> document;
+    std::optional<std::string> visible;
+    std::optional<std::string> displaySettings;
+    bool operator==(const HostFiles&) const = default;
+};
+
+void PrintTo(const HostFiles& files, std::ostream* out)
+{
+    const auto show = [](const std::optional<std::string>& bytes) {
+        return bytes ? testing::PrintToString(*bytes) : std::string("(none)");
+    };
+    *out << "{document " << show(files.document) << ", Visible " << show(files.visible)
+         << ", display settings " << show(files.displaySettings) << "}";
+}
+
+HostFiles ReadHostFiles()
+{
+    return {ReadBytes(DocumentPath()), Visible(), ReadBytes(Workstation::DisplayIni())};
+}
+
+struct StepFailure {
+    const char* name;
+    bool menu;        // the menu route; else the toolbar route
+    int button;       // kIdOk or kIdRemove, pressed in both runs
+    HostFiles before;
+    std::function<void()> meanwhile;  // while the first dialog is open
+    std::function<std::string()> message;
+    HostFiles afterFailure;
+    std::optional<HostFiles> afterRetry;  // nothing: the entry is gone, no retry offered
+};
+
+const std::string kOwnOnly = Crlf(Document(kOwnButton));
+
+const StepFailure kStepFailures[] = {
+    {"InstallMenuItemSettingsLocked", true, kIdOk, {std::nullopt, std::nullopt, kDisplaySettings},
+     [] { HoldAgainstWriting(Workstation::DisplayIni()); },
+     [] { return SharingViolation(Workstation::DisplayIni()); },
+     {std::nullopt, std::nullopt, kDisplaySettings},
+     HostFiles{std::nullopt, std::nullopt, kDisplaySettingsWithItem}},
+    {"RemoveMenuItemSettingsLocked", true, kIdRemove,
+     {std::nullopt, std::nullopt, kDisplaySettingsWithItem},
+     [] { HoldAgainstWriting(Workstation::DisplayIni()); },
+     [] { return SharingViolation(Workstation::DisplayIni()); },
+     {std::nullopt, std::nullopt, kDisplaySettingsWithItem},
+     HostFiles{std::nullopt, std::nullopt, kDisplaySettings}},
+    {"InstallButtonCadrelIniLocked", false, kIdOk, {std::nullopt, "0", std::nullopt},
+     [] { HoldAgainstWriting(Workstation::CadrelIni()); },
+     [] { return SharingViolation(Workstation::CadrelIni()); },
+     {kFirstInstallDocument, "0", std::nullopt},
+     HostFiles{kFirstInstallDocument, "1", std::nullopt}},
+    // The document is gone, and with it the entry: nothing to retry.
+    {"RemoveLastButtonCadrelIniLocked", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
+     [] { HoldAgainstWriting(Workstation::CadrelIni()); },
+     [] { return SharingViolation(Workstation::CadrelIni()); },
+     {std::nullopt, "1", std::nullopt}, std::nullopt},
+    {"RemoveLastButtonDocumentInUse", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
+     [] { HoldExclusively(DocumentPath()); },
+     [] { return SharingViolation(DocumentPath()); },
+     {kOwnOnly, "1", std::nullopt},
+     HostFiles{std::nullopt, "0", std::nullopt}},
+    {"RemoveButtonDocumentInUse", false, kIdRemove, {kOwnAndOther, "1", std::nullopt},
+     [] { HoldExclusively(DocumentPath()); },
+     [] { return SharingViolation(DocumentPath()); },
+     {kOwnAndOther, "1", std::nullopt},
+     HostFiles{kOtherOnly, "1", std::nullopt}},
+};
+
+void PrintTo(const StepFailure& c, std::ostream* out) { *out << c.name; }
+
+class StepFailureTest : public InstallerActionsTest,
+                        public testing::WithParamInterface<StepFailure> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, StepFailureTest, testing::ValuesIn(kStepFailures),
+                         [](const testing::TestParamInfo<StepFailure>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(StepFailureTest, ReportsAndTheNextRunCompletes)
+{
+    const StepFailure& c = GetParam();
+    if (c.menu) {
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+    } else {
+        AddToolbarHost();
+    }
+    WriteBytes(Workstation::Launcher(), kOldLauncher);
+    WriteBytes(Workstation::LauncherSettings(), kOldSettings);
+    if (c.before.document)
+        WriteBytes(DocumentPath(), *c.before.document);
+    if (c.before.visible)
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", c.before.visible);
+    if (c.before.displaySettings)
+        WriteBytes(Workstation::DisplayIni(), *c.before.displaySettings);
+    const bool remove = c.button == kIdRemove;
+    const std::string done = c.menu ? (remove ? kMenuItemRemoved : kMenuItemAdded)
+                                    : (remove ? kButtonRemoved : kButtonAdded);
+
+    {
+        InstallerRun run = OpenInstaller();
+        ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+        c.meanwhile();
+        EXPECT_EQ(Press(run, c.button), Says(c.message()));
+        run.process.WaitForExit();
+        g_held.clear();
+    }
+    EXPECT_EQ(ReadHostFiles(), c.afterFailure);
+    EXPECT_EQ(Exists(Workstation::Launcher()), !remove);
+    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_EQ(TemporaryFiles(kSwDir), std::vector<std::string>{});
+    if (!c.afterRetry)
+        return;
+
+    InstallerRun run = OpenInstaller();
+    ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+    EXPECT_EQ(Press(run, c.button), Says(done));
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadHostFiles(), *c.afterRetry);
+    EXPECT_EQ(Exists(Workstation::Launcher()), !remove);
 }
 
 // ---------------------------------------------------------------------------

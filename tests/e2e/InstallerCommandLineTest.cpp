@@ -321,6 +321,22 @@ const std::string kDisplaySettingsWithItem =
     "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
     "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
 
+// A server that does not exist answers at once, without the network.
+const std::string kUnreachableSwDir = "\\\\nohost\\share\\";
+const std::string kUnreachableNote = "An unexpected error occurred while accessing " +
+                                     kUnreachableSwDir + "cadrelle.exe." + kNoAction;
+// A program files folder without Internet Explorer.
+const std::string kPrograms = "C:\\Tessaly\\Programs";
+const std::string kRemoveOnlyNote =
+    "Unable to find " + kPrograms + "\\Internet Explorer\\iexplore.exe.  The Kindharbour menu "
+    "item can still be removed: please make sure that Tallowmere is not running and then press "
+    "Remove to proceed.  Or, press Cancel to exit without making any changes.";
+
+std::string SharingViolation(const std::string& path)
+{
+    return "A sharing violation occurred while accessing " + path + ".";
+}
+
 const std::string kToolbarInfo = Info("Cadrelle 3.10.0.0");
 const std::string kMenuInfo = Info("Tallowmere 3.60");
 
@@ -338,6 +354,10 @@ enum class Host {
     noDataDir,          // Cadrelle found, but no DATADIR in WIN.INI
     launcherInUse,      // as freshToolbar, KindHarb.exe held open by the host
     launcherMissing,    // as toolbarWithButton, without KindHarb.exe
+    ownButtonOnly,      // as toolbarWithButton, the Kindharbour button the only one
+    hiddenToolbar,      // as freshToolbar, with Visible=0 in cadrel.ini
+    unreachableSwDir,   // SWDIR on a server that does not answer
+    menuNoBrowser,      // as menuWithItem, ProgramFiles without Internet Explorer
 };
 
 // A file held open by the running test, as the host holds a program it
@@ -371,7 +391,24 @@ protected:
         DeleteTree(kLogFolder);
         MakeFolders(kLogFolder);
     }
-    void TearDown() override { m_held.reset(); }
+    void TearDown() override
+    {
+        m_held.reset();
+        for (const auto& [name, value] : m_savedEnvironment)
+            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+
+    // Changes a variable of the test program's environment, which the
+    // installer inherits, until the test ends.
+    void SetEnvironment(const std::string& name, const std::string& value)
+    {
+        char saved[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableA(name.c_str(), saved, sizeof saved);
+        m_savedEnvironment.emplace_back(
+            name, n && n < sizeof saved ? std::optional<std::string>(saved) : std::nullopt);
+        if (!SetEnvironmentVariableA(name.c_str(), value.c_str()))
+            Fail("cannot set the environment variable " + name, true);
+    }
 
     void Prepare(Host host)
     {
@@ -380,15 +417,21 @@ protected:
             AddToolbarHost();
             WriteBytes(kSettings, kOldSettings);
             break;
+        case Host::hiddenToolbar:
+            AddToolbarHost();
+            WriteBytes(kSettings, kOldSettings);
+            WriteBytes(kCadrelIni, "[Toolbar]\r\nVisible=0\r\n");
+            break;
         case Host::toolbarWithButton:
         case Host::lockedDocument:
         case Host::launcherMissing:
+        case Host::ownButtonOnly:
             AddToolbarHost();
             if (host != Host::launcherMissing)
                 WriteBytes(kLauncher, kOldLauncher);
             WriteBytes(kSettings, kOldSettings);
             WriteBytes(kPicture, "an older picture");
-            WriteBytes(kDocument, kOwnAndOther);
+            WriteBytes(kDocument, host == Host::ownButtonOnly ? kOwnOnly : kOwnAndOther);
             SetIniValue(kCadrelIni, "Toolbar", "Visible", "1");
             if (host == Host::lockedDocument)
                 SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
@@ -400,6 +443,11 @@ protected:
             if (host == Host::lockedMenu)
                 SetAttributes(kDisplayIni, FILE_ATTRIBUTE_READONLY);
             break;
+        case Host::menuNoBrowser:
+            MakeFolders(kPrograms);
+            SetEnvironment("ProgramFiles", kPrograms);
+            SetEnvironment("ProgramW6432", kPrograms);
+            [[fallthrough]];
         case Host::menuWithItem:
             AddMenuHost(kDisplaySettingsWithItem);
             WriteBytes(kLauncher, kOldLauncher);
@@ -409,6 +457,10 @@ protected:
             SetWinIniValue("Tallowmere", "SWDIR", std::nullopt);
             break;
         case Host::noHostProgram:
+            break;
+        case Host::unreachableSwDir:
+            AddToolbarHost();
+            SetWinIniValue("Tallowmere", "SWDIR", kUnreachableSwDir);
             break;
         case Host::terminalOnly:
             m_workstation.AddHostProgram("tallowmere.exe", HostVersion{"3.60", "3.60"});
@@ -455,6 +507,7 @@ protected:
 
     Workstation m_workstation;
     std::unique_ptr<HeldFile> m_held;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
 };
 
 // ---------------------------------------------------------------------------
@@ -474,6 +527,8 @@ struct OptionCase {
     std::vector<std::string> events;   // after the start line
     std::vector<std::string> changed;  // files created, deleted or changed
     std::vector<FileAfter> after;
+    // Held open while the installer runs: others may read it, not write it.
+    std::string held = {};
 };
 
 const OptionCase kOptionCases[] = {
@@ -602,11 +657,77 @@ const OptionCase kOptionCases[] = {
       Exit(1603, "failed")},
      {},
      {}},
-    {"RemoveWithoutTheLauncher", Host::launcherMissing, "/remove", kFailed, "/remove",
-     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Message(kLauncher + " was not found."),
+    // Settings files the host holds open: a write that fails is a failure,
+    // and no list key is left without its section.
+    {"InstallWithTheDisplaySettingsHeld", Host::freshMenu, "/install", kFailed, "/install",
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Changed(kLauncher), Changed(kSettings),
+      Message(SharingViolation(kDisplayIni)), Exit(1603, "failed")},
+     {kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettings}},
+     kDisplayIni},
+    {"RemoveWithTheDisplaySettingsHeld", Host::menuWithItem, "/remove", kFailed, "/remove",
+     {kMenuInfo, Note(kMenuItemPresentNote), Changed(kLauncher), Changed(kSettings),
+      Message(SharingViolation(kDisplayIni)), Exit(1603, "failed")},
+     {kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettingsWithItem}},
+     kDisplayIni},
+    {"InstallWithCadrelIniHeld", Host::hiddenToolbar, "/install", kFailed, "/install",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kPicture), Changed(kDocument), Message(SharingViolation(kCadrelIni)),
       Exit(1603, "failed")},
+     {kLauncher, kSettings, kPicture, kDocument},
+     {{kDocument, kOwnOnly}, {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"}},
+     kCadrelIni},
+    // The document goes first; the toolbar stays shown.
+    {"RemoveWithCadrelIniHeld", Host::ownButtonOnly, "/remove", kFailed, "/remove",
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kDocument), Message(SharingViolation(kCadrelIni)), Exit(1603, "failed")},
+     {kLauncher, kSettings, kDocument},
+     {{kDocument, std::nullopt}, {kCadrelIni, "[Toolbar]\r\nVisible=1\r\n"}},
+     kCadrelIni},
+    {"RemoveDeletesTheLastButtonsDocument", Host::ownButtonOnly, "/remove", kSuccess, "/remove",
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kDocument), Changed(kCadrelIni), Message(kButtonRemoved), Exit(0, "removed")},
+     {kLauncher, kSettings, kDocument, kCadrelIni},
+     {{kDocument, std::nullopt}, {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"}}},
+
+    // A remove that stopped after the launcher was deleted is finished.
+    {"RemoveWithoutTheLauncher", Host::launcherMissing, "/remove", kSuccess, "/remove",
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kSettings), Changed(kDocument),
+      Message(kButtonRemoved), Exit(0, "removed")},
+     {kSettings, kDocument},
+     {{kDocument, kOtherOnly}}},
+
+    // A software folder that cannot be looked at: whether a host, and the
+    // add-on in it, is there cannot be told.
+    {"InstallWithSwDirUnreachable", Host::unreachableSwDir, "/install", kFailed, "/install",
+     {Note(kUnreachableNote), Exit(1603, "failed")},
      {},
-     {{kDocument, kOwnAndOther}}},
+     {}},
+    {"RemoveWithSwDirUnreachable", Host::unreachableSwDir, "/remove", kFailed, "/remove",
+     {Note(kUnreachableNote), Exit(1603, "failed")},
+     {},
+     {}},
+    {"StatusWithSwDirUnreachable", Host::unreachableSwDir, "/status", kFailed, "/status",
+     {Note(kUnreachableNote), Exit(1603, "failed")},
+     {},
+     {}},
+
+    // The browser only an install needs is missing: the menu item that is
+    // there can still be removed.
+    {"InstallWithoutTheBrowser", Host::menuNoBrowser, "/install", kFailed, "/install",
+     {kMenuInfo, Note(kRemoveOnlyNote), Exit(1603, "failed")},
+     {},
+     {}},
+    {"RemoveWithoutTheBrowser", Host::menuNoBrowser, "/remove", kSuccess, "/remove",
+     {kMenuInfo, Note(kRemoveOnlyNote), Changed(kLauncher), Changed(kSettings),
+      Changed(kDisplayIni), Message(kMenuItemRemoved), Exit(0, "removed")},
+     {kDisplayIni, kLauncher, kSettings},
+     {{kDisplayIni, kDisplaySettings}, {kLauncher, std::nullopt}}},
+    {"StatusWithoutTheBrowser", Host::menuNoBrowser, "/status", kSuccess, "/status",
+     {kMenuInfo, Note(kRemoveOnlyNote), Exit(0, "installed")},
+     {},
+     {}},
 
     // Option names in any letter case, '-' for '/'.
     {"StatusInCapitalsWithDash", Host::freshToolbar, "-STATUS", kNotInstalled, "/status",
@@ -635,6 +756,8 @@ TEST_P(OptionTest, ExitCodeLinesAndFiles)
     const OptionCase& c = GetParam();
     Prepare(c.host);
     const Snapshot before = TakeSnapshot();
+    if (!c.held.empty())
+        m_held = std::make_unique<HeldFile>(c.held);
 
     const CommandRun run = RunInstaller(c.arguments);
     m_held.reset();
@@ -820,10 +943,10 @@ const Deployment kDeployments[] = {
      {Changed(kLauncher), Changed(kSettings), Changed(kPicture), Changed(kDocument),
       Changed(kCadrelIni)},
      Message(kButtonAdded),
-     {Changed(kLauncher), Changed(kCadrelIni), Changed(kDocument)},
+     {Changed(kLauncher), Changed(kDocument), Changed(kCadrelIni)},
      Message(kButtonRemoved),
-     // The document held only the Kindharbour button: it goes, and the
-     // custom toolbar is hidden again.  The picture stays.
+     // The document held only the Kindharbour button: it goes, and then
+     // the custom toolbar is hidden again.  The picture stays.
      {{kDocument, std::nullopt},
       {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"},
       {kLauncher, std::nullopt},

@@ -339,36 +339,52 @@ FILETIME LastAccess(const std::string& path)
     return data.ftLastAccessTime;
 }
 
+// Written anew, so that the installer's next reading moves the access
+// time; the access time before that reading.
+FILETIME BeforeTheReading(const std::string& path)
+{
+    const std::optional<std::string> current = ReadBytes(path);
+    WriteBytes(path, current.value_or(""));
+    return LastAccess(path);
+}
+
+// The document opened as soon as the installer has read it; nothing when
+// that did not happen in time.  Both waits spin without sleeping: the
+// installer takes the next step a few milliseconds after its reading.
+HANDLE OpenAfterTheReading(const std::string& path, FILETIME before, DWORD access, DWORD share)
+{
+    const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+    for (;;) {
+        const FILETIME now = LastAccess(path);
+        if (CompareFileTime(&before, &now) != 0)
+            break;
+        if (GetTickCount64() > deadline)
+            return INVALID_HANDLE_VALUE;
+    }
+    // The installer reads without sharing: the first open that succeeds
+    // comes right after its reading.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    while (file == INVALID_HANDLE_VALUE) {
+        if (GetTickCount64() > deadline)
+            return INVALID_HANDLE_VALUE;
+        file = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    return file;
+}
+
 // Saves `bytes` over the document once the installer has read it; true when
-// that happened in time.  Both waits spin without sleeping: the installer
-// takes the next step a few milliseconds after its reading.
+// that happened in time.
 class HostSave {
 public:
     HostSave(const std::string& path, const std::string& bytes)
     {
-        // Written anew, so that the next reading moves the access time.
-        const std::optional<std::string> current = ReadBytes(path);
-        WriteBytes(path, current.value_or(""));
-        const FILETIME before = LastAccess(path);
+        const FILETIME before = BeforeTheReading(path);
         m_thread = std::thread([this, path, bytes, before] {
-            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
-            for (;;) {
-                const FILETIME now = LastAccess(path);
-                if (CompareFileTime(&before, &now) != 0)
-                    break;
-                if (GetTickCount64() > deadline)
-                    return;
-            }
-            // The installer reads without sharing: the first open that
-            // succeeds comes right after its reading.
-            HANDLE file = INVALID_HANDLE_VALUE;
-            while (file == INVALID_HANDLE_VALUE) {
-                if (GetTickCount64() > deadline)
-                    return;
-                file = CreateFileA(path.c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            }
+            HANDLE file = OpenAfterTheReading(path, before, GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            if (file == INVALID_HANDLE_VALUE)
+                return;
             DWORD written = 0;
             m_saved = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                                 nullptr) &&
@@ -465,6 +481,76 @@ TEST_F(DataSafetyTest, HostSaveBeforeTheActionIsWhatTheActionWorksOn)
     EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
     run.process.WaitForExit();
     EXPECT_EQ(ReadBytes(DocumentPath()), Crlf(Document(kMailButton + kFaresButton)));
+}
+
+// The host opens the document once the installer has read it, and holds it
+// against deletion: the installer's deletion fails, and the custom toolbar,
+// whose document stays, stays shown.
+class HostHold {
+public:
+    explicit HostHold(const std::string& path)
+    {
+        const FILETIME before = BeforeTheReading(path);
+        m_thread = std::thread([this, path, before] {
+            m_file = OpenAfterTheReading(path, before, GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
+        });
+    }
+    ~HostHold()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    HostHold(const HostHold&) = delete;
+    HostHold& operator=(const HostHold&) = delete;
+
+    bool Held()
+    {
+        m_thread.join();
+        return m_file != INVALID_HANDLE_VALUE;
+    }
+
+private:
+    std::thread m_thread;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShown)
+{
+    // As with a host save, the hold may come too late on a busy machine:
+    // then the document is deleted, as it must be, and the case is tried
+    // afresh.  An installer that hides the toolbar first fails every try.
+    constexpr int kTries = 5;
+    const std::string document = Crlf(Document(kOwnButton, kLongComment));
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SetUp();
+        WriteBytes(DocumentPath(), document);
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+        InstallerRun run = OpenInstaller();
+        ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+
+        const std::string sharingViolation =
+            "A sharing violation occurred while accessing " + DocumentPath() + ".";
+        std::string shown;
+        bool held = false;
+        {
+            HostHold hold(DocumentPath());
+            shown = Press(run, kIdRemove);
+            run.process.WaitForExit();
+            held = hold.Held();
+        }
+        if (shown != sharingViolation && attempt < kTries)
+            continue;
+
+        EXPECT_EQ(shown, sharingViolation) << "try " << attempt;
+        ASSERT_TRUE(held) << "the installer's reading was not seen";
+        EXPECT_EQ(ReadBytes(DocumentPath()), document);
+        EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
+        EXPECT_FALSE(Exists(Workstation::Launcher()));
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------

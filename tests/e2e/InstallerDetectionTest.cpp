@@ -47,6 +47,19 @@ std::string UnableToFindNote(const std::string& path)
     return "Unable to find " + path + "." + kNoAction;
 }
 
+// The browser an install needs, or its folder's variable, missing where
+// the menu item is there: the first sentence as without the item.
+const std::string kRemoveOnly =
+    "  The Kindharbour menu item can still be removed: please make sure that Tallowmere is not "
+    "running and then press Remove to proceed.  Or, press Cancel to exit without making any "
+    "changes.";
+const std::string kNoProgramFilesRemoveNote =
+    "Unable to find ProgramFiles environment variable." + kRemoveOnly;
+std::string UnableToFindRemoveNote(const std::string& path)
+{
+    return "Unable to find " + path + "." + kRemoveOnly;
+}
+
 std::string SharingViolationNote(const std::string& path)
 {
     return "A sharing violation occurred while accessing " + path + "." + kNoAction;
@@ -101,6 +114,12 @@ DialogState Ready(const std::string& line, const std::string& product)
 DialogState Present(const std::string& line, const std::string& note)
 {
     return {note, line, true, "Re&place", true, kIdOk};
+}
+// The menu item is there, but what only an install needs is not: Remove
+// alone is offered.
+DialogState RemoveOnly(const std::string& line, const std::string& note)
+{
+    return {note, line, false, "OK", true, kIdCancel};
 }
 
 // ---------------------------------------------------------------------------
@@ -394,6 +413,11 @@ const DetectionCase kDetectionCases[] = {
     {"SwdirMissing", WithTallowmereValue("SWDIR", std::nullopt, AddCadrel),
      BlockedEarly(kNoProductNote)},
     {"SwdirEmpty", WithTallowmereValue("SWDIR", "", AddCadrel), BlockedEarly(kNoProductNote)},
+    // A software folder that cannot be looked at says so: it is no sign
+    // that no host is installed.
+    {"SwdirOnUnreachableShare", WithTallowmereValue("SWDIR", "\\\\nohost\\share\\", AddCadrel),
+     BlockedEarly("An unexpected error occurred while accessing \\\\nohost\\share\\cadrelle.exe." +
+                  kNoAction)},
     {"OnlyTallowmereExe", Program("tallowmere.exe", HostVersion{"3.60", "3.60"}),
      BlockedEarly(kTerminalOnlyNote)},
     {"TmlogonExeWinsOverTallowmereExe",
@@ -481,6 +505,15 @@ const DetectionCase kDetectionCases[] = {
          WriteBytes(kBrowser, "");
      },
      Ready(kTerminalLine, "Tallowmere"), ProgramFiles(kPrograms)},
+    // Only an install needs the browser.
+    {"MenuItemPresentWithoutProgramFiles", Terminal("3.60", "Kindharbour=EXE\r\n"),
+     RemoveOnly(kTerminalLine, kNoProgramFilesRemoveNote), ProgramFiles(std::nullopt)},
+    {"MenuItemPresentWithoutBrowser",
+     [](const Workstation& w) {
+         Terminal("3.60", "Kindharbour=EXE\r\n")(w);
+         MakeFolders(kPrograms);
+     },
+     RemoveOnly(kTerminalLine, UnableToFindRemoveNote(kBrowser)), ProgramFiles(kPrograms)},
     {"MenuItemPresent", Terminal("3.60", "Kindharbour=EXE\r\n"),
      Present(kTerminalLine, kMenuItemPresentNote)},
     {"MenuItemWithAnyValue", Terminal("3.60", "Kindharbour=Other\r\n"),
@@ -590,6 +623,26 @@ TEST_P(DetectionTest, ShowsWhatItFound)
         Cancel(*installer, view.dialog);
     }
     EXPECT_EQ(ChangedSince(before), std::vector<std::string>{});
+}
+
+// Remove, offered without the browser, takes the menu item out.
+TEST_F(InstallerTest, MenuItemIsRemovedWithoutTheBrowser)
+{
+    Terminal("3.60", "Kindharbour=EXE\r\n")(m_workstation);
+    WriteBytes(Workstation::Launcher(), "an older KindHarb.exe");
+    std::optional<Process> installer;
+    {
+        ScopedEnvironment environment(ProgramFiles(std::nullopt));
+        installer.emplace(Workstation::StartInstaller());
+    }
+    const InstallerView view = WaitForInstaller(*installer);
+    ASSERT_EQ(StateOf(view), RemoveOnly(kTerminalLine, kNoProgramFilesRemoveNote));
+
+    Click(view.dialog, kIdRemove);
+    EXPECT_EQ(AnswerMessageBox(*installer), kMenuItemRemoved);
+    installer->WaitForExit();
+    EXPECT_EQ(ReadBytes(kDisplayIni), "[Display]\r\nFont=Arial\r\n[DELVA_COMPANIONS]\r\nNotes=EXE\r\n");
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
 }
 
 // ---------------------------------------------------------------------------
