@@ -1,7 +1,5 @@
 #include "RewriteRecovery.h"
 
-#include <cstdio>
-
 namespace rewrite {
 
 namespace {
@@ -83,14 +81,32 @@ Recovery Recover(Files& files)
 
 std::wstring BackupName(const std::wstring& documentName, const LocalTime& time, int attempt)
 {
-    char stamp[40];
-    std::snprintf(stamp, sizeof stamp, ".%04d-%02d-%02dT%02d%02d%02d", time.year, time.month,
-                  time.day, time.hour, time.minute, time.second);
-    std::string tail = stamp;
-    if (attempt > 1)
-        tail += "-" + std::to_string(attempt);
-    tail += ".bak";
-    return documentName + std::wstring(tail.begin(), tail.end());
+    // Digits by hand: the printf family would bring a formatter of its own
+    // into the program.
+    std::wstring name = documentName;
+    const auto digits = [&name](int value, int width) {
+        std::wstring text;
+        do {
+            text.insert(text.begin(), static_cast<wchar_t>(L'0' + value % 10));
+            value /= 10;
+        } while (value > 0 || static_cast<int>(text.size()) < width);
+        name += text;
+    };
+    name += L'.';
+    digits(time.year, 4);
+    name += L'-';
+    digits(time.month, 2);
+    name += L'-';
+    digits(time.day, 2);
+    name += L'T';
+    digits(time.hour, 2);
+    digits(time.minute, 2);
+    digits(time.second, 2);
+    if (attempt > 1) {
+        name += L'-';
+        digits(attempt, 1);
+    }
+    return name + L".bak";
 }
 
 }  // namespace rewrite
