@@ -190,7 +190,11 @@ Handle CreateBackupFile(const std::wstring& folder, const std::wstring& document
     return Handle();
 }
 
-bool Exists(const std::wstring& name) { return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& name)
+{
+    CFileStamp ignored;
+    return StampAt(name, ignored);
+}
 
 // Deletes a file this rewrite made.  A program that holds it for a moment
 // (a virus scanner) is waited for, briefly; true when it is gone.
