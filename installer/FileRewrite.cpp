@@ -135,28 +135,37 @@ std::wstring FolderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
 }
 
+void DeleteOrList(const std::wstring& name, std::vector<std::string>& leftOver);
+
 // A new, empty, uniquely named khb*.tmp in the folder, open for writing;
 // an invalid handle, with the system's error, when no file can be created
 // there.  GetTempFileName reserves the name by creating the file, but
 // Wine's reports a name even where it could create none: opened with
 // OPEN_ALWAYS, the file is created here if need be, and a failure gives the
-// folder's real cause.
-Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error)
+// folder's real cause.  A program that looks at the new file at once (a
+// virus scanner) is waited for, briefly.
+Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error,
+                           std::vector<std::string>& leftOver)
 {
     wchar_t buffer[MAX_PATH];
     if (!GetTempFileNameW(folder.c_str(), L"khb", 0, buffer)) {
         error = GetLastError();
         return Handle();
     }
-    Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!file.Valid()) {
+    for (int attempt = 1;; ++attempt) {
+        Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.Valid()) {
+            name = buffer;
+            return file;
+        }
         error = GetLastError();
-        DeleteFileW(buffer);
-        return file;
+        if (error != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
+            break;
+        Sleep(rewrite::kPauseMilliseconds);
     }
-    name = buffer;
-    return file;
+    DeleteOrList(buffer, leftOver);
+    return Handle();
 }
 
 // The document's own name, after its folder.
@@ -387,7 +396,7 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
     const std::wstring folder = FolderOf(widePath);
     std::wstring temporary;
     DWORD folderError = 0;
-    Handle newFile = CreateTemporaryFile(folder, temporary, folderError);
+    Handle newFile = CreateTemporaryFile(folder, temporary, folderError, leftOver);
     if (!newFile.Valid()) {
         guard.Close();
         RewriteInPlace(path, widePath, bytes, expected, folderError, PathFromWide(folder), leftOver);
