@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -355,9 +356,9 @@ TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
 
 class Scanner {
 public:
-    explicit Scanner(size_t size)
+    Scanner(size_t size, DWORD holdMilliseconds)
     {
-        m_thread = std::thread([this, size] {
+        m_thread = std::thread([this, size, holdMilliseconds] {
             const ULONGLONG deadline = GetTickCount64() + kPatience.count();
             while (GetTickCount64() < deadline && !m_stop) {
                 WIN32_FIND_DATAA entry;
@@ -379,8 +380,9 @@ public:
                 }
                 if (file == INVALID_HANDLE_VALUE)
                     continue;
+                m_name = name;
                 m_held = true;
-                Sleep(300);
+                Sleep(holdMilliseconds);
                 CloseHandle(file);
                 return;
             }
@@ -398,12 +400,20 @@ public:
     bool Held()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
         return m_held;
+    }
+    // The file it held.
+    std::string Name()
+    {
+        Held();
+        return m_name;
     }
 
 private:
     std::thread m_thread;
+    std::string m_name;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_held{false};
 };
@@ -422,7 +432,7 @@ TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
         InstallerRun run = OpenInstaller();
         ASSERT_TRUE(run.view.okEnabled) << run.view.note;
 
-        Scanner scanner(after.size());
+        Scanner scanner(after.size(), 300);
         const std::string shown = Press(run, kIdOk);
         run.process.WaitForExit();
         const bool held = scanner.Held();
@@ -433,6 +443,40 @@ TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
         EXPECT_EQ(shown, kButtonAdded) << "try " << attempt;
         EXPECT_EQ(ReadBytes(DocumentPath()), after);
         EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
+        return;
+    }
+}
+
+// A scanner that holds the file for longer than the installer waits: the
+// document stays as it was, the run fails, and the temporary file that
+// cannot be deleted is named in the message and among the changed files.
+TEST_F(DataSafetyTest, NewFileHeldTooLongIsNamedWhereItStays)
+{
+    const std::string before = Crlf(Document(kFaresButton, LargeComment()));
+    const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
+    const std::string installer = std::string(kSetupDir) + "\\KindharbourAddon.exe";
+    constexpr int kTries = 5;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SetUp();
+        WriteBytes(DocumentPath(), before);
+
+        Scanner scanner(after.size(), 5000);
+        const WindowlessRun run = RunWithoutWindows(installer, "/install", kSetupDir);
+        const std::string held = scanner.Name();
+        if (held.empty() && attempt < kTries)
+            continue;
+
+        ASSERT_FALSE(held.empty()) << "the scanner never held the new file";
+        EXPECT_EQ(run.exitCode, 1603u) << "try " << attempt << "\n" << run.output;
+        EXPECT_NE(run.output.find("message: A sharing violation occurred while accessing " +
+                                  DocumentPath() + ".  The file " + held +
+                                  " was left behind and may be deleted."),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("changed: " + held), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(DocumentPath()), before);
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{held.substr(strlen(kSwDir))});
         EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
         return;
     }
