@@ -3,16 +3,27 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "CodePage.h"
 #include "FileRules.h"
+#include "Messages.h"
+#include "RewriteRecovery.h"
 
 namespace {
 
 [[noreturn]] void Fail(DWORD error, const std::string& path)
 {
     CFileException::ThrowOsError(static_cast<LONG>(error), path);
+}
+
+// The text CFileException gives for the error, for messages that say more.
+std::string FileErrorText(DWORD error, const std::string& path)
+{
+    try {
+        Fail(error, path);
+    } catch (const CFileException& e) {
+        return e.GetErrorMessage();
+    }
 }
 
 ULONGLONG Join(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
@@ -105,14 +116,15 @@ CFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info)
             Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
-// The stamp of the file a name leads to, or nothing when there is none.
-std::optional<CFileStamp> StampAt(const std::wstring& path)
+// The stamp of the file a name leads to; false when there is none.
+bool StampAt(const std::wstring& path, CFileStamp& stamp)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return std::nullopt;
-    return CFileStamp{Join(data.nFileSizeHigh, data.nFileSizeLow),
-                      Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+        return false;
+    stamp = {Join(data.nFileSizeHigh, data.nFileSizeLow),
+             Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+    return true;
 }
 
 // Up to and including the last backslash (or slash).  Searched in the wide
@@ -123,34 +135,104 @@ std::wstring FolderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
 }
 
+void DeleteOrList(const std::wstring& name, std::vector<std::string>& leftOver);
+
 // A new, empty, uniquely named khb*.tmp in the folder, open for writing;
 // an invalid handle, with the system's error, when no file can be created
 // there.  GetTempFileName reserves the name by creating the file, but
 // Wine's reports a name even where it could create none: opened with
 // OPEN_ALWAYS, the file is created here if need be, and a failure gives the
-// folder's real cause.
-Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error)
+// folder's real cause.  A program that looks at the new file at once (a
+// virus scanner) is waited for, briefly.
+Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error,
+                           std::vector<std::string>& leftOver)
 {
     wchar_t buffer[MAX_PATH];
     if (!GetTempFileNameW(folder.c_str(), L"khb", 0, buffer)) {
         error = GetLastError();
         return Handle();
     }
-    Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!file.Valid()) {
+    for (int attempt = 1;; ++attempt) {
+        Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.Valid()) {
+            name = buffer;
+            return file;
+        }
         error = GetLastError();
-        DeleteFileW(buffer);
-        return file;
+        if (error != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
+            break;
+        Sleep(rewrite::kPauseMilliseconds);
     }
-    name = buffer;
-    return file;
+    DeleteOrList(buffer, leftOver);
+    return Handle();
 }
 
-// In place, for a folder that takes no new file.  The old content is kept
-// in the user's temporary folder while the new one is written.
+// The document's own name, after its folder.
+std::wstring NameOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A new, empty backup file in the folder, named after the document and the
+// time (RewriteRecovery.h), open for writing; an invalid handle, with the
+// system's error, when none can be created there.
+Handle CreateBackupFile(const std::wstring& folder, const std::wstring& documentName,
+                        std::wstring& name, DWORD& error)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const rewrite::LocalTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::wstring candidate = folder + rewrite::BackupName(documentName, time, attempt);
+        Handle file(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.Valid()) {
+            name = candidate;
+            return file;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return Handle();
+    }
+    return Handle();
+}
+
+bool Exists(const std::wstring& name)
+{
+    CFileStamp ignored;
+    return StampAt(name, ignored);
+}
+
+// Deletes a file this rewrite made.  A program that holds it for a moment
+// (a virus scanner) is waited for, briefly; true when it is gone.
+bool DeleteMade(const std::wstring& name)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (DeleteFileW(name.c_str()) || !Exists(name))
+            return true;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
+            return false;
+        Sleep(rewrite::kPauseMilliseconds);
+    }
+}
+
+// Deletes a file this rewrite made, or lists it as left over.
+void DeleteOrList(const std::wstring& name, std::vector<std::string>& leftOver)
+{
+    if (!name.empty() && !DeleteMade(name))
+        leftOver.push_back(PathFromWide(name));
+}
+
+// In place, for a folder that takes no new file, or a document the user
+// may write but not delete.  The old content is kept in the user's
+// temporary folder while the new one is written.  Without that copy the
+// failure is `cause`, naming `causeName`: what kept the file from being
+// replaced.
 void RewriteInPlace(const std::string& path, const std::wstring& widePath, const std::string& bytes,
-                    const CFileStamp& expected, DWORD folderError)
+                    const CFileStamp& expected, DWORD cause, const std::string& causeName,
+                    std::vector<std::string>& leftOver)
 {
     Handle file(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -171,60 +253,115 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
         Fail(error, path);
 
     // Without a copy of the old content an in-place write is not safe: the
-    // failure then is the folder's.
+    // failure then is what kept the file from being replaced.
     wchar_t tempFolder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, tempFolder);
     std::wstring backup;
     DWORD ignored = 0;
-    Handle copy = length > 0 && length <= MAX_PATH ? CreateTemporaryFile(tempFolder, backup, ignored)
-                                                   : Handle();
+    Handle copy = length > 0 && length <= MAX_PATH
+                      ? CreateBackupFile(tempFolder, NameOf(widePath), backup, ignored)
+                      : Handle();
     if (!copy.Valid() || Fill(copy, original) != 0) {
         copy.Close();
-        if (!backup.empty())
-            DeleteFileW(backup.c_str());
-        Fail(folderError, PathFromWide(FolderOf(widePath)));
+        DeleteOrList(backup, leftOver);
+        Fail(cause, causeName);
     }
 
     if (const DWORD error = Overwrite(file.get(), bytes)) {
-        // The old content goes back; the copy stays only if that fails too.
-        if (Overwrite(file.get(), original) == 0)
-            DeleteFileW(backup.c_str());
-        Fail(error, path);
+        // The old content goes back; the copy stays only if that fails too,
+        // and then the message says where it is.
+        if (Overwrite(file.get(), original) == 0) {
+            DeleteOrList(backup, leftOver);
+            Fail(error, path);
+        }
+        const std::string kept = PathFromWide(backup);
+        leftOver.push_back(kept);
+        throw CRewriteFailure(msg::DocumentMayBeIncomplete(FileErrorText(error, path), path, kept));
     }
     const bool closed = file.Close();
     const DWORD closeError = closed ? 0 : GetLastError();
-    DeleteFileW(backup.c_str());
+    DeleteOrList(backup, leftOver);
     if (!closed)
         Fail(closeError, path);
 }
 
-// After ReplaceFile stopped half-way (with a backup name given): the
-// original, if it was moved to the backup name, goes back under its own
-// name; the new file goes, and so does the backup unless it holds the
-// original that could not be put back.
-void PutOriginalBack(const std::wstring& path, const std::wstring& temporary,
-                     const std::wstring& backup, const CFileStamp& expected)
-{
-    DeleteFileW(temporary.c_str());
-    if (!StampAt(path)) {
-        const std::optional<CFileStamp> moved = StampAt(backup);
-        // The backup name starts out as an empty placeholder.
-        if (moved && (*moved == expected || moved->m_size != 0) &&
-            !MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
-            return;
+// The three files of a replacement, as the recovery sees them.
+class ReplacementFiles : public rewrite::Files {
+public:
+    ReplacementFiles(const std::wstring& document, const std::wstring& backup,
+                     const std::wstring& temporary, const CFileStamp& expected)
+        : m_document(document), m_backup(backup), m_temporary(temporary), m_expected(expected)
+    {
     }
-    DeleteFileW(backup.c_str());
-}
 
-bool IsHalfWay(DWORD error)
+    bool Exists(rewrite::Name name) override { return ::Exists(Of(name)); }
+    bool HoldsOriginal(rewrite::Name name) override
+    {
+        CFileStamp stamp;
+        if (!StampAt(Of(name), stamp))
+            return false;
+        // The backup name starts out as an empty placeholder; the original
+        // keeps its stamp when it is moved there.
+        return stamp == m_expected || (name == rewrite::Name::backup && stamp.m_size != 0);
+    }
+    bool Move(rewrite::Name from, rewrite::Name to) override
+    {
+        return MoveFileExW(Of(from).c_str(), Of(to).c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    bool Delete(rewrite::Name name) override { return DeleteFileW(Of(name).c_str()); }
+    void Pause() override { Sleep(rewrite::kPauseMilliseconds); }
+
+    const std::wstring& Of(rewrite::Name name) const
+    {
+        switch (name) {
+        case rewrite::Name::document: return m_document;
+        case rewrite::Name::backup: return m_backup;
+        default: return m_temporary;
+        }
+    }
+
+private:
+    const std::wstring& m_document;
+    const std::wstring& m_backup;
+    const std::wstring& m_temporary;
+    CFileStamp m_expected;
+};
+
+// The end of a replacement that failed with `error` (or found the document
+// gone): files put in order, and the outcome told.
+void EndFailedReplacement(const std::string& path, const std::wstring& widePath,
+                          const std::wstring& backup, const std::wstring& temporary,
+                          const CFileStamp& expected, DWORD error, std::vector<std::string>& leftOver)
 {
-    return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+    ReplacementFiles files(widePath, backup, temporary, expected);
+    const rewrite::Recovery recovery = rewrite::Recover(files);
+    for (rewrite::Name name : recovery.leftOver)
+        leftOver.push_back(PathFromWide(files.Of(name)));
+
+    switch (recovery.document) {
+    case rewrite::Content::replacement:
+        // Gone since the check: the new file took the free name.
+        if (!recovery.originalInBackup)
+            return;
+        throw CRewriteFailure(
+            msg::PreviousContentKept(FileErrorText(error, path), path, PathFromWide(backup)));
+    case rewrite::Content::none:
+        if (recovery.originalInBackup)
+            throw CRewriteFailure(msg::DocumentNotPutBack(FileErrorText(error, path), path,
+                                                          PathFromWide(backup),
+                                                          PathFromWide(temporary)));
+        break;
+    case rewrite::Content::original:
+    case rewrite::Content::other:
+        break;
+    }
+    Fail(error, path);
 }
 
 }  // namespace
 
-void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected)
+void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected,
+                 std::vector<std::string>& leftOver)
 {
     const std::wstring widePath = PathToWide(path);
 
@@ -242,29 +379,43 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         Fail(error, path);
     }
 
+    // A user who may write the document but not delete it (a common share
+    // permission) cannot have it replaced: it is written in place, and no
+    // file is made in its folder that the user could not delete again.
+    {
+        Handle deletable(CreateFileW(widePath.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!deletable.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+            guard.Close();
+            RewriteInPlace(path, widePath, bytes, expected, ERROR_ACCESS_DENIED, path, leftOver);
+            return;
+        }
+    }
+
     const std::wstring folder = FolderOf(widePath);
     std::wstring temporary;
     DWORD folderError = 0;
-    Handle newFile = CreateTemporaryFile(folder, temporary, folderError);
+    Handle newFile = CreateTemporaryFile(folder, temporary, folderError, leftOver);
     if (!newFile.Valid()) {
         guard.Close();
-        RewriteInPlace(path, widePath, bytes, expected, folderError);
+        RewriteInPlace(path, widePath, bytes, expected, folderError, PathFromWide(folder), leftOver);
         return;
     }
     if (const DWORD error = Fill(newFile, bytes)) {
         newFile.Close();
-        DeleteFileW(temporary.c_str());
+        DeleteOrList(temporary, leftOver);
         Fail(error, path);
     }
 
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(guard.get(), &info)) {
         const DWORD error = GetLastError();
-        DeleteFileW(temporary.c_str());
+        DeleteOrList(temporary, leftOver);
         Fail(error, path);
     }
     if (StampOf(info) != expected) {
-        DeleteFileW(temporary.c_str());
+        DeleteOrList(temporary, leftOver);
         throw CFileChangedException(path);
     }
 
@@ -273,37 +424,40 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
     // second is a folder for the in-place rewrite too.
     std::wstring backup;
     DWORD backupError = 0;
-    if (!CreateTemporaryFile(folder, backup, backupError).Valid()) {
-        DeleteFileW(temporary.c_str());
+    if (!CreateBackupFile(folder, NameOf(widePath), backup, backupError).Valid()) {
+        DeleteOrList(temporary, leftOver);
         guard.Close();
-        RewriteInPlace(path, widePath, bytes, expected, backupError);
-        return;
-    }
-    const BOOL replaced =
-        ReplaceFileW(widePath.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr);
-    const DWORD error = replaced ? 0 : GetLastError();
-    guard.Close();
-    if (replaced) {
-        DeleteFileW(backup.c_str());
+        RewriteInPlace(path, widePath, bytes, expected, backupError, PathFromWide(folder), leftOver);
         return;
     }
 
-    if (IsHalfWay(error)) {
-        PutOriginalBack(widePath, temporary, backup, expected);
-        Fail(error, path);
+    // The guard stays open while ReplaceFile is tried again: nobody writes
+    // to the document between two tries.
+    DWORD error = 0;
+    rewrite::AfterReplace next = rewrite::AfterReplace::recover;
+    for (int tries = 1;; ++tries) {
+        if (ReplaceFileW(widePath.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        next = rewrite::DecideAfterReplace(error, Exists(widePath), Exists(temporary), tries);
+        if (next != rewrite::AfterReplace::retry)
+            break;
+        Sleep(rewrite::kPauseMilliseconds);
     }
-    DeleteFileW(backup.c_str());
-    // Gone since the check: the new file takes the free name, and never
-    // the place of a file that appeared meanwhile.
-    if (filerules::MeansNoFile(error) && !StampAt(widePath)) {
-        if (MoveFileExW(temporary.c_str(), widePath.c_str(), MOVEFILE_WRITE_THROUGH))
-            return;
-        const DWORD moveError = GetLastError();
-        DeleteFileW(temporary.c_str());
-        Fail(moveError, path);
+    guard.Close();
+    if (error == 0) {
+        DeleteOrList(backup, leftOver);
+        return;
     }
-    DeleteFileW(temporary.c_str());
-    Fail(error, path);
+    if (next == rewrite::AfterReplace::inPlace) {
+        DeleteOrList(temporary, leftOver);
+        DeleteOrList(backup, leftOver);
+        RewriteInPlace(path, widePath, bytes, expected, error, path, leftOver);
+        return;
+    }
+    EndFailedReplacement(path, widePath, backup, temporary, expected, error, leftOver);
 }
 
 void WriteNewFile(const std::string& path, const std::string& bytes)

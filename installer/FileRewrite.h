@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "File.h"
 #include "FileException.h"
@@ -18,6 +19,15 @@ public:
     std::string m_strFileName;
 };
 
+// Thrown by RewriteFile when a failure left the document or copies of it
+// in a state that the system's text alone does not tell: the message names
+// the files (see RewriteFile).  Not a CFileException.
+class CRewriteFailure {
+public:
+    explicit CRewriteFailure(std::string message) : m_strMessage(std::move(message)) {}
+    std::string m_strMessage;
+};
+
 // Replaces the content of the existing file `path` (a narrow path in the
 // system's ANSI code page) by `bytes`.
 //
@@ -30,27 +40,41 @@ public:
 // The new content goes to a temporary file (khb*.tmp) in the same folder,
 // is flushed, and takes the file's place with ReplaceFile, which keeps the
 // file's access rights, attributes, alternate streams and creation time.
-// Where ReplaceFile stops half-way (ERROR_UNABLE_TO_REMOVE_REPLACED,
-// ERROR_UNABLE_TO_MOVE_REPLACEMENT, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) the
-// original is put back under its name, as Microsoft documents these cases,
-// and the failure is reported.  Only when the file vanished between the
-// check and the replacement does the new file take its place by renaming.
+// ReplaceFile is given a backup name beside the file, named as below, so
+// that the original is under a known name whatever step fails.  A sharing
+// violation (a virus scanner looking at the new file) is tried again for
+// up to a second.  Where ReplaceFile stops half-way, nothing is deleted
+// until a file stands at the path again: the original is moved back, or
+// else the new file is moved in (CRewriteFailure: msg::PreviousContentKept),
+// or both stay where they are (CRewriteFailure: msg::DocumentNotPutBack).
+// Only when the file vanished between the check and the replacement does
+// the new file take its place by renaming, and the rewrite succeeds.
 //
-// When no file can be created in the folder (a folder the user may not
-// add files to, although the document itself is writable), the file is
-// rewritten in place instead, under an exclusive handle: its old content is
-// first copied to khb*.tmp in the user's temporary folder (GetTempPath),
-// and written back if writing the new content fails; the copy is deleted
-// once the file holds either content whole.  It stays in the temporary
-// folder only if even that writing back failed.  Without that copy nothing
-// is written, and the failure names the folder with the system's cause.
+// When the user may write the file but not delete it (no delete access, or
+// ReplaceFile refused with access denied), or no file can be created in the
+// folder (a folder the user may not add files to), the file is rewritten in
+// place instead, under an exclusive handle: its old content is first copied
+// to a backup in the user's temporary folder (GetTempPath), and written back
+// if writing the new content fails; the copy is deleted once the file holds
+// either content whole.  Where even that writing back failed, the copy stays
+// and CRewriteFailure (msg::DocumentMayBeIncomplete) names it.  Without that
+// copy nothing is written, and the failure names the folder with the
+// system's cause.
+//
+// A backup is named "<document name>.<local time>.bak", for example
+// "CAToolbar.xml.2026-12-15T113000.bak" (RewriteRecovery.h).
+//
+// Every file this function made and could not delete, and every copy it
+// kept, is added to `leftOver`, on success and on failure alike; a failure
+// that left one names it in its message (msg::FileLeftBehind is for the
+// caller to add to a CFileException's or CFileChangedException's text).
 //
 // Every other failure throws CFileException with the system's code, naming
 // `path` (a file held open without sharing gives the sharing violation, a
 // read-only one or one that cannot be replaced the access denial, a full
-// disk the disk-full text); the file is then as it was, and no temporary
-// file is left behind.
-void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected);
+// disk the disk-full text); the file is then as it was.
+void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected,
+                 std::vector<std::string>& leftOver);
 
 // Creates the file `path` with `bytes` as its content, only if no file of
 // that name exists (CREATE_NEW): an existing file is never truncated.  A

@@ -68,8 +68,10 @@ private:
                                       ActionOutcome& outcome);
     void CreateToolbarDocument(const std::string& path);
     // Rewrites the document read last from `original` to `text`; false, with
-    // the outcome set, when that would break the document or it changed on
-    // disk since it was read.  Other file errors throw CFileException.
+    // the outcome set, when that would break the document, it changed on
+    // disk since it was read, or the rewrite failed.  Files the rewrite left
+    // behind are added to the outcome's changed files, and named in its
+    // message on failure.
     bool WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
                               const toolbar::Text& text, ActionOutcome& outcome);
 

@@ -158,6 +158,32 @@ std::string DocumentChanged(std::string_view path)
     return Join({"The file ", path, " was changed while this program was running.", kNoAction});
 }
 
+std::string FileLeftBehind(std::string_view fileError, std::string_view file)
+{
+    return Join({fileError, "  The file ", file, " was left behind and may be deleted."});
+}
+
+std::string PreviousContentKept(std::string_view fileError, std::string_view path,
+                                std::string_view backup)
+{
+    return Join({fileError, "  The file ", path,
+                 " holds the new content; its previous content was kept in ", backup, "."});
+}
+
+std::string DocumentNotPutBack(std::string_view fileError, std::string_view path,
+                               std::string_view backup, std::string_view temporary)
+{
+    return Join({fileError, "  The file ", path, " could not be put back: its previous content is in ",
+                 backup, ", its new content in ", temporary, "."});
+}
+
+std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view path,
+                                    std::string_view backup)
+{
+    return Join({fileError, "  The file ", path,
+                 " may be incomplete: its previous content was kept in ", backup, "."});
+}
+
 const char kAlreadyRunning[] =
     "Kindharbour Install is already running.  Please wait until it has finished, or close its "
     "window, then start this program again.";

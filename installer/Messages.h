@@ -45,6 +45,15 @@ std::string UnableToLocate(std::string_view path);
 std::string OwnButtonNotFound(std::string_view path);
 // The toolbar document on disk is no longer the one that was read.
 std::string DocumentChanged(std::string_view path);
+// A rewrite of the toolbar document that failed: the file error's text
+// `fileError`, then what became of the files, each named.
+std::string FileLeftBehind(std::string_view fileError, std::string_view file);
+std::string PreviousContentKept(std::string_view fileError, std::string_view path,
+                                std::string_view backup);
+std::string DocumentNotPutBack(std::string_view fileError, std::string_view path,
+                               std::string_view backup, std::string_view temporary);
+std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view path,
+                                    std::string_view backup);
 
 // A second run while another one holds the run lock: the dialog's message.
 extern const char kAlreadyRunning[];

@@ -11,6 +11,8 @@ ButtonList OtherButtons(const ButtonList& buttons)
     return others;
 }
 
+bool HoldsDocumentType(const Text& text) { return text.find(u"<!DOCTYPE") != Text::npos; }
+
 bool KeepsOtherButtons(const std::optional<ButtonList>& before,
                        const std::optional<ButtonList>& after)
 {
@@ -21,6 +23,8 @@ bool KeepsOtherButtons(const std::optional<ButtonList>& before,
 
 bool KeepsOtherButtons(const Text& before, const Text& after, const ButtonParser& parse)
 {
+    if (HoldsDocumentType(before) || HoldsDocumentType(after))
+        return false;
     const std::optional<ButtonList> parsedBefore = parse(before);
     if (!parsedBefore)
         return true;

@@ -27,6 +27,12 @@ using ButtonParser = std::function<std::optional<ButtonList>(const Text&)>;
 // The buttons that are not the Kindharbour button (IsOwnButton), in order.
 ButtonList OtherButtons(const ButtonList& buttons);
 
+// Whether the text holds "<!DOCTYPE" anywhere.  A document with a DTD is
+// never rewritten: the installer reads no DTD, so it cannot tell what the
+// document means, and the parser refuses it, which would otherwise pass
+// for "nothing to protect".
+bool HoldsDocumentType(const Text& text);
+
 // The decision on parsed texts.  `before` not parsed: true, there is no
 // structure to protect.  Otherwise `after` must have parsed and its other
 // buttons must equal those of `before`, one by one in order.
@@ -34,7 +40,7 @@ bool KeepsOtherButtons(const std::optional<ButtonList>& before,
                        const std::optional<ButtonList>& after);
 
 // The same on the texts: parses `before`, and `after` only when `before`
-// parsed.
+// parsed.  A text with a DTD, before or after, is refused unparsed.
 bool KeepsOtherButtons(const Text& before, const Text& after, const ButtonParser& parse);
 
 }  // namespace toolbar

@@ -5,6 +5,7 @@
 #include "FileRewrite.h"
 #include "Installer.h"
 #include "Messages.h"
+#include "RewriteCheck.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
 
@@ -46,6 +47,12 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         text = std::move(*xml);
     }
 
+    // A DTD may give the document a meaning the installer cannot see: it is
+    // never rewritten, nor offered for an action.  Either form: the narrow
+    // text, or the parser's serialisation of a UTF-16 one.
+    if (toolbar::HoldsDocumentType(text))
+        return ReadResult::notParsable;
+
     // The detection only asks whether there is a toolbar at all; the actions
     // need the start tag they work from.
     const bool readable = mode == ReadMode::action ? toolbar::HasButtonsStartTag(text)
@@ -85,14 +92,31 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
         outcome = Failed(msg::UnableToParse(path), std::move(outcome.changedFiles));
         return false;
     }
+    // Files the rewrite left (a copy it kept, one it could not delete) are
+    // named among the changed files, and in the message of a failure.
+    std::vector<std::string> leftOver;
+    const auto fail = [&](std::string text) {
+        for (const std::string& file : leftOver)
+            if (text.find(file) == std::string::npos)
+                text = msg::FileLeftBehind(text, file);
+        for (const std::string& file : leftOver)
+            outcome.changedFiles.push_back(file);
+        outcome = Failed(std::move(text), std::move(outcome.changedFiles));
+        return false;
+    };
     try {
         RewriteFile(path,
                     m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text) : TextToDisk(ToNarrow(text)),
-                    m_toolbarStamp);
+                    m_toolbarStamp, leftOver);
     } catch (const CFileChangedException&) {
         // The host saved the document after it was read: its save wins.
-        outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
-        return false;
+        return fail(msg::DocumentChanged(path));
+    } catch (const CRewriteFailure& e) {
+        return fail(e.m_strMessage);
+    } catch (const CFileException& e) {
+        return fail(FileErrorOutcome(e).text);
     }
+    for (const std::string& file : leftOver)
+        outcome.changedFiles.push_back(file);
     return true;
 }

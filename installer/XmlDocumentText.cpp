@@ -119,6 +119,7 @@ bool CreateDocument(ComRef<IXMLDOMDocument2>& document)
     return SUCCEEDED(document->setProperty(name.get(), prohibit.get())) &&
            SUCCEEDED(document->put_resolveExternals(VARIANT_FALSE)) &&
            SUCCEEDED(document->put_validateOnParse(VARIANT_FALSE)) &&
+           SUCCEEDED(document->put_preserveWhiteSpace(VARIANT_TRUE)) &&
            SUCCEEDED(document->put_async(VARIANT_FALSE));
 }
 

@@ -1,9 +1,11 @@
 // The MSXML parser: the text of a toolbar document stored as UTF-16, and
 // the safety net of every rewrite of the toolbar document.
 //
-// Every parse prohibits DTDs (ProhibitDTD), resolves nothing external
-// (resolveExternals off) and validates nothing (validateOnParse off), all
-// set before anything is loaded: a document must never make the installer
+// Every parse keeps white space (preserveWhiteSpace on: a blank between
+// two tags and the indentation are text of the document, which a rewrite
+// must give back as it found it), prohibits DTDs (ProhibitDTD), resolves
+// nothing external (resolveExternals off) and validates nothing
+// (validateOnParse off), all set before anything is loaded: a document must never make the installer
 // read another file, reach a host on the network with the user's account,
 // or expand entities until memory runs out.  A document with a DTD is not
 // parsable.  COM is initialised for each call alone, and every COM object,

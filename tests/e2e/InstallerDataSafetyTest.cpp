@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -106,6 +107,9 @@ std::string UserTempFolder()
 }
 
 std::string DocumentPath() { return Workstation::ToolbarDocument(); }
+
+// A comment that makes the document large: writing it takes a while.
+std::string LargeComment() { return "\t<!-- " + std::string(1 << 20, '=') + " -->\n"; }
 
 class DataSafetyTest : public testing::Test {
 protected:
@@ -252,6 +256,230 @@ TEST_P(DtdTest, DocumentIsUnableToParseAndNothingIsReadOrWritten)
     EXPECT_FALSE(probe.Opened()) << "the parser opened what the DTD names";
     EXPECT_EQ(ReadBytes(DocumentPath()), bytes);
     EXPECT_EQ(Names(kSwDir), files);
+}
+
+// ---------------------------------------------------------------------------
+// A document with a DTD, in either form, is never offered for an action nor
+// rewritten: the installer reads no DTD and cannot tell what it would make
+// of the document.  The narrow form holds "<Buttons>" and would otherwise
+// pass as readable.
+
+struct DoctypeCase {
+    const char* name;
+    bool utf16;
+    int button;  // 0: the detection meets the DTD; else the action does
+};
+
+const DoctypeCase kDoctypeCases[] = {
+    {"NarrowAtDetection", false, 0}, {"NarrowOnOk", false, kIdOk},
+    {"NarrowOnRemove", false, kIdRemove}, {"Utf16AtDetection", true, 0},
+    {"Utf16OnOk", true, kIdOk}, {"Utf16OnRemove", true, kIdRemove},
+};
+
+class DoctypeTest : public DataSafetyTest, public testing::WithParamInterface<DoctypeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, DoctypeTest, testing::ValuesIn(kDoctypeCases),
+                         [](const testing::TestParamInfo<DoctypeCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(DoctypeTest, DocumentIsUnableToParseAndLeftAsItWas)
+{
+    const DoctypeCase& c = GetParam();
+    const std::string text =
+        Crlf("<!DOCTYPE CadrelleToolbar>\n" + Document(kFaresButton + kOwnButton));
+    const std::string bytes = c.utf16 ? Utf16(text) : text;
+    WriteBytes(DocumentPath(), c.button ? kOwnAndOther : bytes);
+    const std::vector<std::string> files = Names(kSwDir);
+
+    InstallerRun run = OpenInstaller();
+    if (c.button == 0) {
+        EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
+        EXPECT_FALSE(run.view.okEnabled);
+        EXPECT_FALSE(run.view.removeVisible);
+        Click(run.view.dialog, kIdCancel);
+    } else {
+        ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+        WriteBytes(DocumentPath(), bytes);
+        EXPECT_EQ(Press(run, c.button), UnableToParseNote(DocumentPath()));
+    }
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(DocumentPath()), bytes);
+    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+    EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// White space in a UTF-16 document is text of the document: the indentation
+// and a foreign button's one-blank argument come back from an install and a
+// remove byte for byte.  Around them the layout is the parser's: it ends the
+// document with a line end, and writes the inserted element's LF as CR LF,
+// so that the remove's cut, which takes only the line feeds after a button
+// with it, leaves one line end where the element was.
+
+TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
+{
+    const std::string note =
+        "\t\t<Button>\n"
+        "\t\t\t<Picture>C:\\Apps\\note.bmp</Picture>\n"
+        "\t\t\t<ActionType>E</ActionType>\n"
+        "\t\t\t<Action>C:\\Apps\\note.exe</Action>\n"
+        "\t\t\t<Argument> </Argument>\n"
+        "\t\t\t<ToolTip>Note</ToolTip>\n"
+        "\t\t</Button>\n";
+    const std::string before = Utf16(Crlf(Document(note)));
+    WriteBytes(DocumentPath(), before);
+
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, kIdOk), kButtonAdded);
+        run.process.WaitForExit();
+    }
+    const std::optional<std::string> installed = ReadBytes(DocumentPath());
+    ASSERT_TRUE(installed);
+    EXPECT_NE(installed->find(Utf16(Crlf(note)).substr(2)), std::string::npos)
+        << "the other button changed on install";
+    {
+        InstallerRun run = OpenInstaller();
+        EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
+        run.process.WaitForExit();
+    }
+    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note + "\n") + "\n")));
+}
+
+// ---------------------------------------------------------------------------
+// A virus scanner opens the new content's temporary file right after the
+// installer closed it, and lets go a moment later: ReplaceFile meets a
+// sharing violation and is tried again.  The scanner here watches the
+// software folder for the installer's khb*.tmp and holds it, once its
+// content is written, without letting anyone delete or rename it.
+
+class Scanner {
+public:
+    Scanner(size_t size, DWORD holdMilliseconds)
+    {
+        m_thread = std::thread([this, size, holdMilliseconds] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            while (GetTickCount64() < deadline && !m_stop) {
+                WIN32_FIND_DATAA entry;
+                HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);
+                if (search == INVALID_HANDLE_VALUE)
+                    continue;
+                FindClose(search);
+                if (entry.nFileSizeLow != size)
+                    continue;
+                const std::string name = std::string(kSwDir) + entry.cFileName;
+                HANDLE file = INVALID_HANDLE_VALUE;
+                // The installer writes it without sharing: the first open
+                // that succeeds comes right after its closing.
+                while (file == INVALID_HANDLE_VALUE && GetTickCount64() < deadline) {
+                    file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
+                        break;
+                }
+                if (file == INVALID_HANDLE_VALUE)
+                    continue;
+                m_name = name;
+                m_held = true;
+                Sleep(holdMilliseconds);
+                CloseHandle(file);
+                return;
+            }
+        });
+    }
+    ~Scanner()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    bool Held()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_held;
+    }
+    // The file it held.
+    std::string Name()
+    {
+        Held();
+        return m_name;
+    }
+
+private:
+    std::thread m_thread;
+    std::string m_name;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_held{false};
+};
+
+TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
+{
+    // Large enough for the scanner to find the file while it is written.
+    const std::string before = Crlf(Document(kFaresButton, LargeComment()));
+    const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
+    // The scanner may come too late, after the installer's ReplaceFile: the
+    // case is then tried afresh.
+    constexpr int kTries = 5;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SetUp();
+        WriteBytes(DocumentPath(), before);
+        InstallerRun run = OpenInstaller();
+        ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+
+        Scanner scanner(after.size(), 300);
+        const std::string shown = Press(run, kIdOk);
+        run.process.WaitForExit();
+        const bool held = scanner.Held();
+        if (!held && attempt < kTries)
+            continue;
+
+        ASSERT_TRUE(held) << "the scanner never held the new file";
+        EXPECT_EQ(shown, kButtonAdded) << "try " << attempt;
+        EXPECT_EQ(ReadBytes(DocumentPath()), after);
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
+        return;
+    }
+}
+
+// A scanner that holds the file for longer than the installer waits: the
+// document stays as it was, the run fails, and the temporary file that
+// cannot be deleted is named in the message and among the changed files.
+TEST_F(DataSafetyTest, NewFileHeldTooLongIsNamedWhereItStays)
+{
+    const std::string before = Crlf(Document(kFaresButton, LargeComment()));
+    const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
+    const std::string installer = std::string(kSetupDir) + "\\KindharbourAddon.exe";
+    constexpr int kTries = 5;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SetUp();
+        WriteBytes(DocumentPath(), before);
+
+        Scanner scanner(after.size(), 5000);
+        const WindowlessRun run = RunWithoutWindows(installer, "/install", kSetupDir);
+        const std::string held = scanner.Name();
+        if (held.empty() && attempt < kTries)
+            continue;
+
+        ASSERT_FALSE(held.empty()) << "the scanner never held the new file";
+        EXPECT_EQ(run.exitCode, 1603u) << "try " << attempt << "\n" << run.output;
+        EXPECT_NE(run.output.find("message: A sharing violation occurred while accessing " +
+                                  DocumentPath() + ".  The file " + held +
+                                  " was left behind and may be deleted."),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("changed: " + held), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(DocumentPath()), before);
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{held.substr(strlen(kSwDir))});
+        EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -683,7 +911,8 @@ protected:
 };
 
 // In a folder that takes no new file the document is rewritten in place;
-// its old content is kept in the user's temporary folder meanwhile.
+// its old content is kept in the user's temporary folder meanwhile, under
+// the document's name and the time, and deleted once the document is whole.
 TEST_F(DocumentFolderTest, DocumentInAFolderWithoutNewFilesIsRewrittenInPlace)
 {
     const std::string before = Crlf(Document(kFaresButton));
@@ -691,6 +920,7 @@ TEST_F(DocumentFolderTest, DocumentInAFolderWithoutNewFilesIsRewrittenInPlace)
         return;
 
     const std::vector<std::string> temporary = Names(UserTempFolder(), "khb*.tmp");
+    const std::vector<std::string> backups = Names(UserTempFolder(), "CAToolbar.xml.*.bak");
     {
         InstallerRun run = OpenInstaller();
         EXPECT_EQ(Press(run, kIdOk), kButtonAdded);
@@ -705,6 +935,7 @@ TEST_F(DocumentFolderTest, DocumentInAFolderWithoutNewFilesIsRewrittenInPlace)
     EXPECT_EQ(ReadBytes(kFolderDocument), before);
     EXPECT_EQ(Names(kToolbarFolder + "\\"), std::vector<std::string>{"CAToolbar.xml"});
     EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
+    EXPECT_EQ(Names(UserTempFolder(), "CAToolbar.xml.*.bak"), backups);
 }
 
 // On a full disk the in-place write fails half-way: the old content is
@@ -721,12 +952,14 @@ TEST_F(DocumentFolderTest, FailingInPlaceRewriteRestoresTheDocument)
     ASSERT_EQ(before.size(), 4096u);
 
     const std::vector<std::string> temporary = Names(UserTempFolder(), "khb*.tmp");
+    const std::vector<std::string> backups = Names(UserTempFolder(), "CAToolbar.xml.*.bak");
     InstallerRun run = OpenInstaller();
     ASSERT_TRUE(run.view.okEnabled) << run.view.note;
     EXPECT_EQ(Press(run, kIdOk), "Disk full while accessing " + kFolderDocument + ".");
     run.process.WaitForExit();
     EXPECT_EQ(ReadBytes(kFolderDocument), before);
     EXPECT_EQ(Names(UserTempFolder(), "khb*.tmp"), temporary);
+    EXPECT_EQ(Names(UserTempFolder(), "CAToolbar.xml.*.bak"), backups);
 }
 
 // Without room for the copy of the old content in the user's temporary

@@ -111,8 +111,13 @@ TEST(KeepsOtherButtons, LetsOnlyRewritesThroughThatKeepTheDocumentAndOtherButton
         {"other buttons in another order", Document(kMail + kFares), Document(kFares + kMail),
          false},
         {"a document that did not parse has nothing to protect", u"<a><b></a>", u"garbage", true},
-        {"a DTD is refused like a broken document", u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
-         u"<", true},
+        // A DTD could give the document a meaning the check cannot see: it is
+        // refused whatever the parser makes of it, before or after.
+        {"a DTD before", u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", u"<", false},
+        {"a DTD with a document the stand-in parses otherwise",
+         u"<!DOCTYPE CadrelleToolbar>\n" + Document(kMail), u"<!DOCTYPE CadrelleToolbar>\n" + Inserted(Document(kMail)),
+         false},
+        {"a DTD only after", Document(kMail), u"<!DOCTYPE a>" + Inserted(Document(kMail)), false},
         {"well-formed before, broken after", Document(kMail), Document(kMail) + u"<", false},
     };
     for (const RewriteCase& c : cases) {
@@ -130,4 +135,13 @@ TEST(KeepsOtherButtons, ParsesTheNewTextOnlyWhenTheOldOneParsed)
     };
     EXPECT_TRUE(toolbar::KeepsOtherButtons(u"<broken", u"<a/>", recording));
     EXPECT_EQ(parsed, std::vector<Text>{u"<broken"});
+}
+
+TEST(HoldsDocumentType, FindsTheDeclarationAnywhere)
+{
+    EXPECT_TRUE(toolbar::HoldsDocumentType(u"<!DOCTYPE a><a/>"));
+    EXPECT_TRUE(toolbar::HoldsDocumentType(u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE a SYSTEM \"a.dtd\">\r\n<a/>"));
+    EXPECT_TRUE(toolbar::HoldsDocumentType(Document(u"\t\t<!-- <!DOCTYPE -->\n")));
+    EXPECT_FALSE(toolbar::HoldsDocumentType(Document(kMail)));
+    EXPECT_FALSE(toolbar::HoldsDocumentType(u"<!-- DOCTYPE --><a/>"));
 }
