@@ -13,6 +13,7 @@ packages=(
   imagemagick x11-utils                                 # screenshots of the demonstration
   zip unzip                                             # the deployable package
   e2fsprogs                                             # chattr, to lock host files in tests
+  locales                                               # localedef's data: tests under code pages 932, 1251
 )
 
 missing=()
