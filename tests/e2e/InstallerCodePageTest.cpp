@@ -458,3 +458,50 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
 }
 
 }  // namespace
+
+// A message that names a path shows it whole: in the dialog's note, in the
+// ANSI code page, and in the log, in UTF-8.  One case per code page.
+class CodePageNoteTest : public CodePagePathTest {};
+
+std::vector<PathCase> NarrowDocumentCaseOf(UINT codePage)
+{
+    std::vector<PathCase> cases = CasesOf(codePage);
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [](const PathCase& c) {
+                                   return std::string(c.name) != "NarrowDocumentInTheSoftwareFolder";
+                               }),
+                cases.end());
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage932, CodePageNoteTest,
+                         testing::ValuesIn(NarrowDocumentCaseOf(932)),
+                         [](const testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(CodePage1251, CodePageNoteTest,
+                         testing::ValuesIn(NarrowDocumentCaseOf(1251)),
+                         [](const testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(CodePageNoteTest, DocumentThatCannotBeParsedIsNamedWhole)
+{
+    WriteBytes(Ansi(DocumentPath()), "<CadrelleToolbar>\r\n</CadrelleToolbar>");
+    {
+        const Process installer = Process::Start(
+            Ansi(GetParam().setupDir) + "\\KindharbourAddon.exe", "", Ansi(GetParam().setupDir));
+        const InstallerView view = WaitForInstaller(installer);
+        EXPECT_EQ(view.note, Ansi(UnableToParseNote(DocumentPath())));
+        EXPECT_FALSE(view.okEnabled);
+        Click(view.dialog, kIdCancel);
+        EXPECT_EQ(installer.WaitForExit(), 0u);
+    }
+
+    const WindowlessRun status = Run("/status");
+    EXPECT_EQ(status.exitCode, 1603u) << status.output;
+    EXPECT_EQ(EventsOf(status.output).events,
+              (std::vector<std::string>{
+                  Start("/status"), Event("system information", "System Information:\tCadrelle 3.10.0.0"),
+                  Event("note", UnableToParseNote(DocumentPath())), Event("exit", "1603 (failed)")}));
+}
