@@ -136,10 +136,11 @@ const PathCase kPathCases[] = {
     {"NarrowDocumentInTheSoftwareFolder", 932, Route::narrowDocument, "C:\\コード表",
      "C:\\コード表\\セットアップソ", "C:\\コード表\\表示ソ\\", "C:\\コード表\\データ表\\", "",
      "C:\\コード表\\記録表\\ソ.log", "運賃表"},
-    // A folder named 表 alone: "\x95\x5C\x5C".
+    // A folder named 表 alone: "\x95\x5C\x5C".  The log's name ends with
+    // 表, so that the quote after it follows a byte 5C on the command line.
     {"Utf16DocumentNamedByCadrelIni", 932, Route::utf16Document, "C:\\コード表",
      "C:\\コード表\\表", "C:\\コード表\\ソ\\", "C:\\コード表\\データ表\\",
-     "C:\\コード表\\表\\ツールバー表.xml", "C:\\コード表\\表\\表.log", "運賃表"},
+     "C:\\コード表\\表\\ツールバー表.xml", "C:\\コード表\\表\\記録表", "運賃表"},
     {"NewDocumentNamedByCadrelIni", 932, Route::newDocument, "C:\\コード表",
      "C:\\コード表\\セットアップソ", "C:\\コード表\\表示ソ\\", "C:\\コード表\\データ表\\",
      "C:\\コード表\\ソ\\ツールバー表.xml", "C:\\コード表\\記録表\\ソ.log", ""},
