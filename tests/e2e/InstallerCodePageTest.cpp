@@ -461,7 +461,8 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
 }  // namespace
 
 // A message that names a path shows it whole: in the dialog's note, in the
-// ANSI code page, and in the log, in UTF-8.  One case per code page.
+// ANSI code page, and in the log, in UTF-8.  Under code page 932 only, where
+// a path can be cut (the log's Cyrillic is stated by the cases above).
 class CodePageNoteTest : public CodePagePathTest {};
 
 std::vector<PathCase> NarrowDocumentCaseOf(UINT codePage)
@@ -477,11 +478,6 @@ std::vector<PathCase> NarrowDocumentCaseOf(UINT codePage)
 
 INSTANTIATE_TEST_SUITE_P(CodePage932, CodePageNoteTest,
                          testing::ValuesIn(NarrowDocumentCaseOf(932)),
-                         [](const testing::TestParamInfo<PathCase>& info) {
-                             return std::string(info.param.name);
-                         });
-INSTANTIATE_TEST_SUITE_P(CodePage1251, CodePageNoteTest,
-                         testing::ValuesIn(NarrowDocumentCaseOf(1251)),
                          [](const testing::TestParamInfo<PathCase>& info) {
                              return std::string(info.param.name);
                          });
