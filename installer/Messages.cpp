@@ -141,6 +141,12 @@ std::string DocumentChanged(std::string_view path)
     return Join({"The file ", path, " was changed while this program was running.", kNoAction});
 }
 
+std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder)
+{
+    return Join({"Unable to add the Kindharbour button to ", path, ": the path ", folder,
+                 " cannot be written in the code page of that file.", kNoAction});
+}
+
 const char kAlreadyRunning[] =
     "Kindharbour Install is already running.  Please wait until it has finished, or close its "
     "window, then start this program again.";

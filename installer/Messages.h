@@ -41,6 +41,9 @@ std::string UnableToLocate(std::string_view path);
 std::string OwnButtonNotFound(std::string_view path);
 // The toolbar document on disk is no longer the one that was read.
 std::string DocumentChanged(std::string_view path);
+// The software folder's path would not come back whole from the narrow
+// toolbar document's code page.
+std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder);
 
 // A second run while another one holds the run lock: the dialog's message.
 extern const char kAlreadyRunning[];

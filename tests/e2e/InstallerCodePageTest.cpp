@@ -502,3 +502,49 @@ TEST_P(CodePageNoteTest, DocumentThatCannotBeParsedIsNamedWhole)
                   Start("/status"), Event("system information", "System Information:\tCadrelle 3.10.0.0"),
                   Event("note", UnableToParseNote(DocumentPath())), Event("exit", "1603 (failed)")}));
 }
+
+// A narrow document's text is in the code page of the thread's locale (the
+// user's), the paths in the ANSI code page (the system's).  Where the two
+// differ (here 932 and 1251), a software folder whose bytes would not come
+// back whole from the document's code page is not written into the
+// document: the button would name files that are not there.  The install
+// fails and says so; the launcher and the picture stay copied, as after any
+// failure part-way.
+class ThreadCodePageTest : public CodePagePathTest {};
+
+// "Мои кассы": и (E8) before a blank is no character of code page 932.
+const PathCase kThreadCodePageCase = {
+    "NarrowDocumentAndAFolderThatCodePageCannotHold", 1251, Route::narrowDocument, "C:\\Кассы",
+    "C:\\Кассы\\Установка", "C:\\Кассы\\Мои кассы\\", "C:\\Кассы\\Данные\\", "",
+    "C:\\Кассы\\Журнал\\установка.log", "Fares"};
+
+INSTANTIATE_TEST_SUITE_P(ThreadCodePage932, ThreadCodePageTest,
+                         testing::Values(kThreadCodePageCase),
+                         [](const testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(ThreadCodePageTest, InstallFailsWithoutWritingTheDocument)
+{
+    char threadCodePage[8] = "";
+    GetLocaleInfoA(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE, threadCodePage,
+                   sizeof threadCodePage);
+    ASSERT_STREQ(threadCodePage, "932") << "run with LC_MESSAGES of code page 932 "
+                                           "(tests/e2e/code-pages.sh)";
+
+    const WindowlessRun install = Run("/install");
+    EXPECT_EQ(install.exitCode, 1603u) << install.output;
+    const Said said = EventsOf(install.output);
+    EXPECT_EQ(said.events,
+              (std::vector<std::string>{
+                  Start("/install"),
+                  Event("system information", "System Information:\tCadrelle 3.10.0.0"),
+                  Event("note", ReadyNote("Cadrelle")),
+                  Event("message", "Unable to add the Kindharbour button to " + DocumentPath() +
+                                       ": the path " + SwDir() +
+                                       " cannot be written in the code page of that file." +
+                                       kNoAction),
+                  Event("exit", "1603 (failed)")}));
+    EXPECT_EQ(said.changed, Changed({Launcher(), Picture()}));
+    EXPECT_EQ(ReadBytes(Ansi(DocumentPath())), Ansi(OriginalDocument()));
+}

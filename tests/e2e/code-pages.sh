@@ -1,8 +1,9 @@
 #!/bin/bash
-# Runs TEST_PROGRAM's cases under the ANSI code pages they are written for:
-# Wine takes a process's ANSI code page from its Unix locale, so each run
+# Runs TEST_PROGRAM's cases under the code pages they are written for: Wine
+# takes a process's ANSI code page from its Unix locale (LC_CTYPE) and the
+# user's locale, which the threads start with, from LC_MESSAGES, so each run
 # starts the test program (and, through it, the programs under test) with
-# LC_ALL of that language.  The machines carry only the C locales, without
+# those of its languages.  The machines carry only the C locales, without
 # which Wine still reports the code page but turns non-ASCII file names
 # into errors: the locales are built with localedef, once, into a folder of
 # the build tree, and LOCPATH points there.  Runs inside wine-session.sh
@@ -32,12 +33,17 @@ make_locale() {
   rmdir "$new"
 }
 
+# run FILTER CTYPE MESSAGES: the cases FILTER/* with the ANSI code page of
+# the language CTYPE (LC_CTYPE: the system's locale, for Wine) and the
+# thread's code page of the language MESSAGES (LC_MESSAGES: the user's).
 rc=0
-for language_and_code_page in ja_JP:932 ru_RU:1251; do
-  language=${language_and_code_page%:*}
-  code_page=${language_and_code_page#*:}
-  make_locale "$language"
-  LOCPATH=$locales LC_ALL=$language.UTF-8 \
-    "$WINELOADER" "$program" --gtest_filter="CodePage$code_page/*" || rc=1
-done
+run() {
+  make_locale "$2"
+  make_locale "$3"
+  env -u LC_ALL LOCPATH="$locales" LC_CTYPE="$2.UTF-8" LC_MESSAGES="$3.UTF-8" \
+    "$WINELOADER" "$program" --gtest_filter="$1/*" || rc=1
+}
+run CodePage932 ja_JP ja_JP
+run CodePage1251 ru_RU ru_RU
+run ThreadCodePage932 ru_RU ja_JP
 exit $rc
