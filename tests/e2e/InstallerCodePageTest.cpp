@@ -524,6 +524,17 @@ INSTANTIATE_TEST_SUITE_P(ThreadCodePage932, ThreadCodePageTest,
                              return std::string(info.param.name);
                          });
 
+// A UTF-16 document takes the same folder whole: its paths are spelt
+// through the ANSI code page.
+INSTANTIATE_TEST_SUITE_P(
+    ThreadCodePage932, CodePagePathTest,
+    testing::Values(PathCase{"Utf16DocumentAndAFolderThatCodePageCannotHold", 1251,
+                             Route::utf16Document, "C:\\Кассы", "C:\\Кассы\\Установка",
+                             "C:\\Кассы\\Мои кассы\\", "C:\\Кассы\\Данные\\",
+                             "C:\\Кассы\\Панель\\Кнопки.xml",
+                             "C:\\Кассы\\Журнал\\установка.log", "Тарифы"}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
 TEST_P(ThreadCodePageTest, InstallFailsWithoutWritingTheDocument)
 {
     char threadCodePage[8] = "";
