@@ -97,7 +97,11 @@ bool LookAt(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
 
 bool CFile::GetStatus(const std::string& path, CFileStatus& status)
 {
-    if (path.size() >= MAX_PATH)
+    // Counted in characters, as the -A functions count: in a double-byte
+    // code page a path of MAX_PATH bytes may be half as long, and is there.
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0);
+    if (length >= MAX_PATH)
         return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!LookAt(path, data))

@@ -135,8 +135,15 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
 
         // The element's paths come from the ANSI profile functions: in a
         // UTF-16 document they are spelt through the ANSI code page, in a
-        // narrow one they keep their bytes.
+        // narrow one they keep their bytes.  Where the document's code page
+        // (the thread's) is not the ANSI one, those bytes may not come back
+        // from it whole, and the button would name a file that is not there.
         const std::string narrowElement = toolbar::BuildButtonElement(m_strSwDir);
+        if (!m_bUnicodeToolbar && !RoundTrips(narrowElement)) {
+            outcome = Failed(msg::PathNotInDocumentCodePage(path, m_strSwDir),
+                             std::move(outcome.changedFiles));
+            return;
+        }
         const toolbar::Text element = m_bUnicodeToolbar ? WideText(PathToWide(narrowElement))
                                                         : ToWide(narrowElement);
         const toolbar::Text original = text;

@@ -184,6 +184,12 @@ std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view
                  " may be incomplete: its previous content was kept in ", backup, "."});
 }
 
+std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder)
+{
+    return Join({"Unable to add the Kindharbour button to ", path, ": the path ", folder,
+                 " cannot be written in the code page of that file.", kNoAction});
+}
+
 const char kAlreadyRunning[] =
     "Kindharbour Install is already running.  Please wait until it has finished, or close its "
     "window, then start this program again.";

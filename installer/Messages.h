@@ -54,6 +54,9 @@ std::string DocumentNotPutBack(std::string_view fileError, std::string_view path
                                std::string_view backup, std::string_view temporary);
 std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view path,
                                     std::string_view backup);
+// The software folder's path would not come back whole from the narrow
+// toolbar document's code page.
+std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder);
 
 // A second run while another one holds the run lock: the dialog's message.
 extern const char kAlreadyRunning[];

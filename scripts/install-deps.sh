@@ -15,6 +15,7 @@ packages=(
   e2fsprogs                                             # chattr, to lock host files in tests
   osslsigncode                                          # Authenticode signatures of the package
   softhsm2 libengine-pkcs11-openssl opensc python3      # signing tests: a software token, a time-stamp authority
+  locales                                               # localedef's data: tests under code pages 932, 1251
 )
 
 missing=()

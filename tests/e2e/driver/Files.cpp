@@ -94,13 +94,29 @@ void DeleteTree(const std::string& folder)
         Fail("cannot remove folder " + folder, true);
 }
 
+namespace {
+
+// Cut in UTF-16: in a double-byte code page the second byte of a character
+// may be 5C, a backslash (ソ is 83 5C in code page 932).
+void MakeFoldersW(const std::wstring& folder, const std::string& name)
+{
+    const size_t cut = folder.find_last_of(L'\\');
+    if (cut != std::wstring::npos && cut > 2)  // not beyond "C:\"
+        MakeFoldersW(folder.substr(0, cut), name);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        Fail("cannot create folder " + name, true);
+}
+
+}  // namespace
+
 void MakeFolders(const std::string& folder)
 {
-    const size_t cut = folder.find_last_of('\\');
-    if (cut != std::string::npos && cut > 2)  // not beyond "C:\"
-        MakeFolders(folder.substr(0, cut));
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        Fail("cannot create folder " + folder, true);
+    const int length = MultiByteToWideChar(CP_ACP, 0, folder.data(),
+                                           static_cast<int>(folder.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()), wide.data(),
+                        length);
+    MakeFoldersW(wide, folder);
 }
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }

@@ -1,5 +1,6 @@
 // Files and folders of the prefix, read and written as plain bytes, so
-// that a test can state exactly what a program must leave behind.
+// that a test can state exactly what a program must leave behind.  Paths are
+// in the ANSI code page, as the programs under test give them.
 #pragma once
 
 #include <windows.h>
