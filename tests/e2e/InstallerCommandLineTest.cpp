@@ -984,4 +984,202 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
     EXPECT_EQ(ReadBytes(kDocument), kOwnOnly);
 }
 
+// ---------------------------------------------------------------------------
+// /status only looks: a host saving the document at that moment
+
+// The document held open as a host holds it while it saves: for reading and
+// writing, others allowed to read and write.
+class DocumentBeingSaved {
+public:
+    explicit DocumentBeingSaved(const std::string& path)
+        : m_h(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot hold " + path + " open for writing", true);
+    }
+    ~DocumentBeingSaved() { CloseHandle(m_h); }
+    DocumentBeingSaved(const DocumentBeingSaved&) = delete;
+    DocumentBeingSaved& operator=(const DocumentBeingSaved&) = delete;
+
+private:
+    HANDLE m_h;
+};
+
+struct SavingCase {
+    const char* name;
+    std::string document;  // the bytes on disk
+    const char* command;
+    DWORD exitCode;
+    std::vector<std::string> events;  // after the start line
+};
+
+const std::string kSharingViolationNote =
+    Note("A sharing violation occurred while accessing " + kDocument + "." + kNoAction);
+
+const SavingCase kSavingCases[] = {
+    {"StatusOfANarrowDocument", kOwnAndOther, "/status", kSuccess,
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")}},
+    {"StatusOfAUtf16Document", Utf16(kOwnAndOther), "/status", kSuccess,
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")}},
+    // The actions read the document alone, as the dialog does.
+    {"InstallWaitsForTheHost", kOwnAndOther, "/install", kFailed,
+     {kToolbarInfo, kSharingViolationNote, Exit(1603, "failed")}},
+};
+
+void PrintTo(const SavingCase& c, std::ostream* out) { *out << c.name; }
+
+class HostSavingTest : public InstallerCommandLineTest,
+                       public testing::WithParamInterface<SavingCase> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, HostSavingTest, testing::ValuesIn(kSavingCases),
+                         [](const testing::TestParamInfo<SavingCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(HostSavingTest, StatusIsNeverRefused)
+{
+    const SavingCase& c = GetParam();
+    Prepare(Host::toolbarWithButton);
+    WriteBytes(kDocument, c.document);
+    const Snapshot before = TakeSnapshot();
+
+    CommandRun run;
+    {
+        const DocumentBeingSaved saving(kDocument);
+        run = RunInstaller(c.command);
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    std::vector<std::string> expected{Start(c.command)};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(EventsOf(run), expected);
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// One log for many runs at once
+
+// Another workstation's run appending to the shared log as the installer
+// does: each line locked at the same byte far past the end.  It appends
+// line after line, without pause, until it is stopped.
+class OtherWorkstation {
+public:
+    explicit OtherWorkstation(const std::string& log)
+        : m_h(CreateFileA(log.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, 0, nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot open " + log, true);
+        m_thread = std::thread([this] { Append(); });
+    }
+    ~OtherWorkstation()
+    {
+        Stop();
+        CloseHandle(m_h);
+    }
+    OtherWorkstation(const OtherWorkstation&) = delete;
+    OtherWorkstation& operator=(const OtherWorkstation&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The lines it wrote, all of them.
+    const std::string& Lines() const { return m_lines; }
+
+private:
+    void Append()
+    {
+        for (int n = 0; !m_stop; ++n) {
+            const std::string line = "2026-01-05T07:00:00.000+00:00 [1] note: line " +
+                                     std::to_string(n) + " of the other workstation\r\n";
+            OVERLAPPED range{};
+            range.OffsetHigh = 0xFFFFFFFF;
+            if (!LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range))
+                Fail("cannot lock the log", true);
+            DWORD written = 0;
+            WriteFile(m_h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            UnlockFileEx(m_h, 0, 1, 0, &range);
+            m_lines += line;
+        }
+    }
+
+    HANDLE m_h;
+    std::atomic<bool> m_stop{false};
+    std::string m_lines;
+    std::thread m_thread;
+};
+
+// The lines of the log that belong to process `processId`, in order.
+std::string LinesOf(const std::string& log, DWORD processId)
+{
+    const std::string mark = " [" + std::to_string(processId) + "] ";
+    std::string lines;
+    size_t begin = 0;
+    while (begin < log.size()) {
+        size_t end = log.find("\r\n", begin);
+        end = end == std::string::npos ? log.size() : end + 2;
+        if (begin + 29 <= log.size() && log.compare(begin + 29, mark.size(), mark) == 0)
+            lines += log.substr(begin, end - begin);
+        begin = end;
+    }
+    return lines;
+}
+
+// Where the lines found differ from the lines written, in a few words: the
+// texts run to many thousand lines.
+std::string Difference(const std::string& found, const std::string& written)
+{
+    if (found == written)
+        return "";
+    size_t at = 0;
+    while (at < found.size() && at < written.size() && found[at] == written[at])
+        ++at;
+    const size_t line = written.rfind("\n", at);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    return Marked("written: " + written.substr(from, 120) + " | found: " + found.substr(from, 120));
+}
+
+// Runs started together append to one log, as the runs of many workstations
+// do on a share, while another workstation appends its own: every line of
+// each is there once, whole, in its writer's order.  Appends alone do not
+// keep them apart: on a share, the writes of two machines may go to the
+// same end; under Wine, even local appends of two processes can (the
+// wineserver writes at the end it last saw).  Only the lock around each
+// line does.  The runs share this session's run lock, so all but one end
+// with 1618 after two lines: many short runs, many appends at once.
+TEST_F(InstallerCommandLineTest, ConcurrentRunsLoseNoLogLine)
+{
+    Prepare(Host::toolbarWithButton);
+    constexpr int kRounds = 4;
+    constexpr int kRunsAtOnce = 5;
+    std::vector<CommandRun> runs;
+    OtherWorkstation other(kLog);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<CommandRun> started(kRunsAtOnce);
+        std::vector<std::thread> threads;
+        for (CommandRun& run : started)
+            threads.emplace_back([&run] { run = RunInstaller("/status \"/log=" + kLog + "\""); });
+        for (std::thread& thread : threads)
+            thread.join();
+        runs.insert(runs.end(), started.begin(), started.end());
+    }
+    other.Stop();
+
+    const std::string log = ReadBytes(kLog).value_or("");
+    size_t total = other.Lines().size();
+    EXPECT_EQ(Difference(LinesOf(log, 1), other.Lines()), "") << "the other workstation";
+    for (const CommandRun& run : runs) {
+        ASSERT_TRUE(run.exitCode == kSuccess || run.exitCode == kAnotherRun) << run.exitCode;
+        total += run.output.size();
+        EXPECT_EQ(Difference(LinesOf(log, run.processId), run.output), "")
+            << "the lines of process " << run.processId;
+    }
+    EXPECT_EQ(log.size(), total);
+}
+
 }  // namespace
