@@ -12,9 +12,13 @@ volatile LONG g_exitCode = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
+    // Before the action the program ends here, with the code Windows gives
+    // a program ended by Ctrl+C: not with the system's handler, which in
+    // some environments (Wine) ends it with 0, a success to any deployment
+    // tool.
     const LONG state = InterlockedCompareExchange(&g_state, kBreaking, kBeforeAction);
     if (state == kBeforeAction || state == kBreaking)
-        return FALSE;  // the system's handler ends the program
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;   // ignored: the run goes on
     // The console is closing (or the session ending): the system ends the

@@ -1,6 +1,7 @@
 // Ctrl+C, Ctrl+Break and the closing of the console that a command-line run
 // is attached to.  Before the action begins they end the run at once, as
-// they end any console program: nothing has been changed yet.  Once the
+// they end any console program, with exit code 0xC000013A
+// (STATUS_CONTROL_C_EXIT): nothing has been changed yet.  Once the
 // action has begun, the run goes on to its end, its last log line and its
 // exit code: an install or remove stopped half-way leaves the host's files
 // in a state nobody chose.

@@ -1182,4 +1182,113 @@ TEST_F(InstallerCommandLineTest, ConcurrentRunsLoseNoLogLine)
     EXPECT_EQ(log.size(), total);
 }
 
+// ---------------------------------------------------------------------------
+// Ctrl+C in the console of a run
+
+// The length of a line of the run, with a process id of `digits` digits.
+size_t LineLength(const std::string& event, size_t digits)
+{
+    return 29 + 2 + digits + 2 + event.size() + 2;
+}
+
+struct BreakCase {
+    const char* name;
+    // The lines after the start line that the run writes to standard output
+    // before it waits for the test to read them (none: not even the start
+    // line); the Ctrl+C comes while it waits to write the next.
+    std::vector<std::string> writtenBefore;
+    DWORD exitCode;
+    std::vector<std::string> events;  // the whole run's, after the start line
+    std::vector<std::string> changed;
+};
+
+const BreakCase kBreakCases[] = {
+    // Nothing changed yet: the run ends at once, as any console program.
+    {"BeforeTheActionEndsTheRun", {}, STATUS_CONTROL_C_EXIT, {}, {}},
+    // The action has begun (it has changed files, and the run is writing
+    // what it changed): the run goes on to its end.
+    {"DuringTheActionIsIgnored",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle"))},
+     kSuccess,
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kPicture), Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
+      Exit(0, "installed")},
+     {kLauncher, kSettings, kPicture, kDocument, kCadrelIni}},
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+class CtrlCTest : public InstallerCommandLineTest, public testing::WithParamInterface<BreakCase> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CtrlCTest, testing::ValuesIn(kBreakCases),
+                         [](const testing::TestParamInfo<BreakCase>& info) {
+                             return info.param.name;
+                         });
+
+// The run writes into a pipe that holds exactly the lines it writes before
+// the Ctrl+C is to come (whatever the length of its process id): its next
+// line waits until the test reads.  It is then the child of a stand-in
+// command prompt, in whose console the Ctrl+C is pressed.  (Wine attaches
+// the run to the prompt's console although its output is the pipe.)
+TEST_P(CtrlCTest, InstallRun)
+{
+    const BreakCase& c = GetParam();
+    Prepare(Host::freshToolbar);
+    const Snapshot before = TakeSnapshot();
+
+    const std::string start = Start("/install");
+    size_t room = 1;
+    if (!c.writtenBefore.empty()) {
+        room = LineLength(start, 6);
+        for (const std::string& event : c.writtenBefore)
+            room += LineLength(event, 6);
+    }
+    OutputPipe pipe(static_cast<DWORD>(room));
+    const std::string breakEvent = "e2e-ctrl-c-" + std::to_string(GetCurrentProcessId());
+    HANDLE press = CreateEventA(nullptr, FALSE, FALSE, breakEvent.c_str());
+    HANDLE sent = CreateEventA(nullptr, FALSE, FALSE, (breakEvent + "-sent").c_str());
+    const std::string from = LocalNow();
+    Process prompt = Process::Start(PathFromTestProgram("console_host.exe"),
+                                    "/break-on=" + breakEvent + " \"" + kLogFolder +
+                                        "\\console.txt\" \"" + kInstaller + "\" /install \"/log=" +
+                                        kLog + "\"",
+                                    kSetupDir, pipe.WriteEnd());
+    pipe.CloseWriteEnd();
+
+    // The log gets each line before standard output does: the line after
+    // those that fit is in the log once the run waits.
+    const size_t fit = c.writtenBefore.empty() ? 0 : 1 + c.writtenBefore.size();
+    const size_t waitingAt = fit + 1;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            const std::string log = ReadBytes(kLog).value_or("");
+            return static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= waitingAt;
+        },
+        kPatience))
+        << "the run did not reach its line " << waitingAt;
+    Sleep(200);
+    ASSERT_FALSE(prompt.HasExited());
+    SetEvent(press);
+    ASSERT_EQ(WaitForSingleObject(sent, 10000), WAIT_OBJECT_0) << "Ctrl+C was not pressed";
+    Sleep(1000);  // time for the run to take the Ctrl+C, or end by it
+
+    ASSERT_TRUE(PollUntil([&] { return !pipe.Drain(); }, kPatience));
+    EXPECT_EQ(prompt.WaitForExit(), c.exitCode);
+    CloseHandle(press);
+    CloseHandle(sent);
+
+    const std::string log = ReadBytes(kLog).value_or("");
+    const size_t open = log.find(" [");
+    const DWORD processId = open == std::string::npos ? 0 : std::stoul(log.substr(open + 2));
+    std::vector<std::string> expected{start};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    if (c.exitCode == kSuccess) {
+        EXPECT_EQ(EventsOf(pipe.Text(), processId, from, LocalNow()), expected);
+        EXPECT_EQ(log, pipe.Text());
+    } else {
+        EXPECT_EQ(EventsOf(log, processId, from, LocalNow()), expected);
+    }
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted(c.changed));
+}
+
 }  // namespace
