@@ -1291,4 +1291,43 @@ TEST_P(CtrlCTest, InstallRun)
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted(c.changed));
 }
 
+// ---------------------------------------------------------------------------
+// An error nothing in the run expected
+
+// A run that meets an error its code does not handle (here: out of memory,
+// in the detection, before the product line is shown) shows no window
+// either, and ends as failed, saying so.  A 32-bit
+// installer runs out of memory reading a narrow toolbar document larger
+// than its address space allows; the file is sparse, so it costs no disk.
+// The 64-bit installer would read it whole: the case is for the 32-bit
+// programs, the shipped ones.
+TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
+{
+    if (sizeof(void*) != 4)
+        GTEST_SKIP() << "only the 32-bit installer runs out of memory on this document";
+    Prepare(Host::toolbarWithButton);
+    {
+        HANDLE file = CreateFileA(kDocument.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 1200LL << 20;
+        const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        ASSERT_TRUE(sized);
+    }
+
+    const CommandRun run = RunInstaller("/status \"/log=" + kLog + "\"");
+    DeleteIfAny(kDocument);
+    EXPECT_EQ(run.exitCode, kFailed);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    EXPECT_EQ(EventsOf(run),
+              (std::vector<std::string>{
+                  Start("/status"),
+                  Event("error", "The run stopped on an unexpected error (std::bad_alloc).  Files "
+                                 "it had changed by then are not listed."),
+                  Exit(1603, "failed")}));
+    EXPECT_EQ(ReadBytes(kLog), run.output);
+}
+
 }  // namespace
