@@ -8,8 +8,9 @@
 //
 // With /break-on=NAME it also presses Ctrl+C in the console each time the
 // named event NAME is set, and then sets the event NAME-sent; Ctrl+C does
-// not end the host itself.  Standard output and standard error that the
-// host was started with (a pipe) go on to the program.
+// not end the host itself.  Standard output that the host was started with,
+// when it is a pipe, then goes on to the program as its standard output
+// and standard error.
 //
 // Its exit code is the program's; 255 when it could not run it.
 #include <windows.h>
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         return 255;
     const char* outputFile = argv[breaks ? 2 : 1];
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    const bool passOutput = output && output != INVALID_HANDLE_VALUE &&
+    const bool passOutput = breaks && output && output != INVALID_HANDLE_VALUE &&
                             GetFileType(output) == FILE_TYPE_PIPE;
     // A console of its own, whatever this program was started with.
     FreeConsole();
