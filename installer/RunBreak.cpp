@@ -6,9 +6,8 @@ namespace {
 
 // The handler runs on a thread of its own, which the system starts for
 // each event, while the run goes on.
-enum : LONG { kBeforeAction, kBreaking, kInAction, kEnded };
+enum : LONG { kBeforeAction, kBreaking, kInAction };
 volatile LONG g_state = kBeforeAction;
-volatile LONG g_exitCode = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {
@@ -17,17 +16,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     // some environments (Wine) ends it with 0, a success to any deployment
     // tool.
     const LONG state = InterlockedCompareExchange(&g_state, kBreaking, kBeforeAction);
-    if (state == kBeforeAction || state == kBreaking)
+    if (state != kInAction)
         ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
-        return TRUE;   // ignored: the run goes on
+        return TRUE;  // ignored: the run goes on
     // The console is closing (or the session ending): the system ends the
     // program as soon as this handler returns, and in any case after its
-    // own time-out.  It returns only once the run has ended, and ends the
-    // program with the run's exit code itself.
-    while (InterlockedCompareExchange(&g_state, kEnded, kEnded) != kEnded)
-        Sleep(10);
-    ExitProcess(static_cast<UINT>(InterlockedCompareExchange(&g_exitCode, 0, 0)));
+    // own time-out.  It never returns: the run goes on to its end and ends
+    // the program with its own exit code.
+    for (;;)
+        Sleep(INFINITE);
 }
 
 }  // namespace
@@ -39,12 +37,6 @@ void Watch() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 bool BeginAction()
 {
     return InterlockedCompareExchange(&g_state, kInAction, kBeforeAction) == kBeforeAction;
-}
-
-void RunEnded(int exitCode)
-{
-    InterlockedExchange(&g_exitCode, exitCode);
-    InterlockedExchange(&g_state, kEnded);
 }
 
 }  // namespace runbreak

@@ -13,11 +13,8 @@ namespace runbreak {
 void Watch();
 
 // The action begins.  False when a break has come already: the program is
-// ending, and the action must not begin.
+// ending, and the action must not begin.  From here until the program
+// ends, Ctrl+C and Ctrl+Break are ignored, and a closing console waits.
 bool BeginAction();
-
-// The run has ended with this code.  A closing console that waited for the
-// end ends the program with it.
-void RunEnded(int exitCode);
 
 }  // namespace runbreak

@@ -209,14 +209,11 @@ int RunCommandLine(const cmdline::CommandLine& commandLine)
     runbreak::Watch();
     CRunLog log;
     CRunLock lock;  // held until the last line is written, whatever happens
-    int exitCode = exitcode::kFailed;
     try {
-        exitCode = Run(commandLine, log, lock);
+        return Run(commandLine, log, lock);
     } catch (const std::exception& e) {
-        exitCode = EndUnexpectedly(log, e.what());
+        return EndUnexpectedly(log, e.what());
     } catch (...) {
-        exitCode = EndUnexpectedly(log, "unknown exception");
+        return EndUnexpectedly(log, "unknown exception");
     }
-    runbreak::RunEnded(exitCode);
-    return exitCode;
 }
