@@ -10,7 +10,9 @@ CFile::CFile(const std::string& path, UINT nOpenFlags) : m_strFileName(path)
 {
     const bool write = (nOpenFlags & modeWrite) != 0;
     const DWORD access = write ? GENERIC_WRITE : GENERIC_READ;
-    const DWORD share = (nOpenFlags & shareExclusive) ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const DWORD share = (nOpenFlags & shareExclusive)  ? 0
+                        : (nOpenFlags & shareDenyNone) ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                       : FILE_SHARE_READ | FILE_SHARE_WRITE;
     const DWORD disposition = (nOpenFlags & modeCreateNew) ? CREATE_NEW
                               : (nOpenFlags & modeCreate)  ? CREATE_ALWAYS
                                                            : OPEN_EXISTING;

@@ -29,6 +29,7 @@ public:
         modeCreate = 0x1000,     // a new, empty file, replacing one that exists
         modeCreateNew = 0x4000,  // a new file only: fails (ERROR_FILE_EXISTS) if one exists
         shareExclusive = 0x0010,
+        shareDenyNone = 0x0040,  // others may read, write, rename and delete meanwhile
     };
     enum Attribute : BYTE { readOnly = 0x01, hidden = 0x02 };
 

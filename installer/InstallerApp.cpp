@@ -10,14 +10,12 @@
 #include "InstallerDlg.h"
 #include "MessageBox.h"
 #include "Messages.h"
+#include "RunLock.h"
 #include "SilentRun.h"
 
 CInstallerApp theApp;
 
 namespace {
-
-// In the namespace of the logon session (Local\): the runs of one user.
-constexpr char kRunLockName[] = "Local\\Vantorelle.KindharbourAddon.Run";
 
 // The arguments as the C runtime split them (quotes, backslashes), in the
 // ANSI code page, without the program's name.
@@ -65,23 +63,4 @@ int CInstallerApp::RunDialog()
     dlg.DoModal();
     m_pMainWnd = nullptr;
     return exitcode::kSuccess;
-}
-
-CRunLock::CRunLock() : m_hMutex(CreateMutexA(nullptr, FALSE, kRunLockName)) {}
-
-CRunLock::~CRunLock()
-{
-    if (m_bOwned)
-        ReleaseMutex(m_hMutex);
-    if (m_hMutex)
-        CloseHandle(m_hMutex);
-}
-
-bool CRunLock::Acquire()
-{
-    if (!m_hMutex)
-        return false;
-    const DWORD result = WaitForSingleObject(m_hMutex, 0);
-    m_bOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
-    return m_bOwned;
 }

@@ -263,6 +263,12 @@ std::string RunStarted(std::string_view command, std::string_view user, std::str
 const char kNothingToRemove[] =
     "There is no Kindharbour button or menu item to remove.  Nothing was changed.";
 
+std::string UnexpectedError(std::string_view what)
+{
+    return Join({"The run stopped on an unexpected error (", what,
+                 ").  Files it had changed by then are not listed."});
+}
+
 std::string RunEnded(int exitCode, std::string_view meaning)
 {
     return Join({std::to_string(exitCode), " (", meaning, ")"});

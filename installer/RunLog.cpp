@@ -66,14 +66,41 @@ runlog::LocalTime Now()
     return time;
 }
 
-// Each line goes out in one write: the log file is opened for appending
-// only, so the system puts every write at the file's end as a whole, and the
-// lines of runs that share the file never mix.  A line that cannot be
-// written is lost; the exit code still tells the run's end.
 void WriteAll(HANDLE file, const std::string& bytes)
 {
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// The log file is opened for appending only, so on a local disk the system
+// puts each write at the file's end as a whole.  On a network share that
+// holds per workstation only: the writes of two machines may both go to an
+// end that one of them has already moved.  The server keeps the byte-range
+// locks of all its clients, so every writer locks the same byte, far past
+// any real end, around each line: one line at a time, whoever writes it.
+// A lock not had within five seconds (a writer that hangs, a server that
+// keeps no locks) does not cost the line: it is written all the same.  A
+// line that cannot be written is lost; the exit code still tells the run's
+// end.
+constexpr DWORD kLockOffsetHigh = 0xFFFFFFFF;
+constexpr int kLockTries = 500;  // 10 ms apart
+
+void AppendLine(HANDLE file, const std::string& line)
+{
+    OVERLAPPED range{};
+    range.OffsetHigh = kLockOffsetHigh;
+    bool locked = false;
+    for (int i = 0; i < kLockTries && !locked; ++i) {
+        locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                            &range) != FALSE;
+        if (!locked && GetLastError() != ERROR_LOCK_VIOLATION)
+            break;  // no locks here at all
+        if (!locked)
+            Sleep(10);
+    }
+    WriteAll(file, line);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &range);
 }
 
 }  // namespace
@@ -113,11 +140,19 @@ CRunLog::~CRunLog()
 bool CRunLog::OpenFile(const std::string& path, DWORD& error)
 {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-    // Other runs may have the file open at the same time, and anyone may
-    // read it meanwhile.
-    m_hFile = CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The lock around each line needs read or write access to the data:
+    // read it is, which keeps the writes at the end.  Where the log may be
+    // appended to but not read, it is written without the lock.  Other runs
+    // may have the file open at the same time, and anyone may read it
+    // meanwhile.
+    const DWORD accesses[] = {FILE_APPEND_DATA | FILE_READ_DATA, FILE_APPEND_DATA};
+    for (const DWORD access : accesses) {
+        m_hFile = CreateFileA(path.c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_hFile != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
+            break;
+    }
     if (m_hFile == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return false;
@@ -132,7 +167,7 @@ void CRunLog::Event(std::string_view event, std::string_view text)
     // The record first: a reader that stalls standard output (a tool that
     // reads it only at the end) does not keep the line from the log.
     if (m_hFile != INVALID_HANDLE_VALUE)
-        WriteAll(m_hFile, line);
+        AppendLine(m_hFile, line);
     ToOutput(line);
 }
 

@@ -1,13 +1,17 @@
 #include "SilentRun.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "ExitCodes.h"
 #include "Installer.h"
-#include "InstallerApp.h"
 #include "Messages.h"
+#include "RunBreak.h"
+#include "RunLock.h"
 #include "RunLog.h"
 #include "SystemError.h"
 
@@ -41,6 +45,46 @@ int End(CRunLog& log, int exitCode, const char* meaning)
 {
     log.Event("exit", msg::RunEnded(exitCode, meaning));
     return exitCode;
+}
+
+// Nobody watches a run with options, so nothing may wait for an answer:
+// no box of the system for a drive without a medium or a failed open, no
+// crash box, and none of the C runtime's: an abort (the release build's
+// terminate handler, or any other) would show "abnormal program
+// termination" in a box.  A run that ends that way ends as failed.
+[[noreturn]] void EndAsFailed()
+{
+    TerminateProcess(GetCurrentProcess(), exitcode::kFailed);
+    for (;;)
+        Sleep(INFINITE);
+}
+
+void ShowNoWindowWhatever()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    std::set_terminate(EndAsFailed);
+    _set_error_mode(_OUT_TO_STDERR);
+    std::signal(SIGABRT, [](int) { EndAsFailed(); });
+}
+
+// From here on, Ctrl+C and a closing console no longer stop the run.  When
+// one already has, the program is ending: the action must not begin.
+void BeginAction()
+{
+    if (!runbreak::BeginAction())
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// An exception that no part of the run expected (out of memory): the
+// action may have changed files it can no longer name.
+int EndUnexpectedly(CRunLog& log, const char* what)
+{
+    try {
+        log.Event("error", msg::UnexpectedError(what));
+        return End(log, exitcode::kFailed, msg::kEndFailed);
+    } catch (...) {
+        return exitcode::kFailed;  // the log could not say it
+    }
 }
 
 // What the dialog shows when it opens: the product and version line, when
@@ -81,6 +125,7 @@ int Install(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
     if (!detection.canInstall)
         return EndBlocked(log, detection);
+    BeginAction();
     const ActionOutcome outcome = installer.Install();
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)
@@ -100,6 +145,7 @@ int Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
         }
         return End(log, exitcode::kFailed, msg::kEndFailed);
     }
+    BeginAction();
     const ActionOutcome outcome = installer.Remove();
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)
@@ -116,11 +162,8 @@ int Status(CRunLog& log, const Detection& detection)
     return EndBlocked(log, detection);
 }
 
-}  // namespace
-
-int RunCommandLine(const cmdline::CommandLine& commandLine)
+int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)
 {
-    CRunLog log;
     if (commandLine.command == Command::usage) {
         log.Print(msg::Usage());
         return exitcode::kSuccess;
@@ -141,7 +184,6 @@ int RunCommandLine(const cmdline::CommandLine& commandLine)
 
     // The lock is taken before the first line is written, and held until
     // the run has ended.
-    CRunLock lock;
     const bool ours = lock.Acquire();
     log.Event("start", msg::RunStarted(cmdline::CommandName(commandLine.command), UserName(),
                                        ComputerName()));
@@ -156,5 +198,22 @@ int RunCommandLine(const cmdline::CommandLine& commandLine)
     case Command::install: return Install(log, installer, detection);
     case Command::remove: return Remove(log, installer, detection);
     default: return Status(log, detection);
+    }
+}
+
+}  // namespace
+
+int RunCommandLine(const cmdline::CommandLine& commandLine)
+{
+    ShowNoWindowWhatever();
+    runbreak::Watch();
+    CRunLog log;
+    CRunLock lock;  // held until the last line is written, whatever happens
+    try {
+        return Run(commandLine, log, lock);
+    } catch (const std::exception& e) {
+        return EndUnexpectedly(log, e.what());
+    } catch (...) {
+        return EndUnexpectedly(log, "unknown exception");
     }
 }

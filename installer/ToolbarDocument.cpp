@@ -20,12 +20,19 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
     // The whole document is read, however long: a document cut on reading
     // would be written back shortened.
     std::string narrow;
+    std::string bytes;  // as read, for the parser of a look that changes nothing
     {
-        CStdioFile file(path, CFile::modeRead | CFile::shareExclusive);
+        // A look that changes nothing (/status) shares the file: a host
+        // saving it at that moment must not be refused.  The dialog and the
+        // actions read it alone, as they always did.
+        CStdioFile file(path, CFile::modeRead | (m_bClearAttributes ? CFile::shareExclusive
+                                                                    : CFile::shareDenyNone));
         narrow = mode == ReadMode::action ? file.ReadText() : file.ReadAll();
         m_toolbarStamp = file.GetStamp();
         file.Close();
     }
+    if (!m_bClearAttributes)
+        bytes = narrow;
     const size_t nul = narrow.find('\0');
     const bool holdsNul = nul != std::string::npos;
     narrow.resize(std::min(narrow.size(), nul));
@@ -41,7 +48,8 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         if (holdsNul || !RoundTrips(narrow))
             return ReadResult::notParsable;
     } else {
-        std::optional<toolbar::Text> xml = ReadXmlDocumentText(path);
+        std::optional<toolbar::Text> xml =
+            m_bClearAttributes ? ReadXmlDocumentText(path) : ReadXmlDocumentBytes(bytes);
         if (!xml)
             return ReadResult::notParsable;
         text = std::move(*xml);

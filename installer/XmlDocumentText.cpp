@@ -155,6 +155,39 @@ std::optional<toolbar::Text> LoadAndSerialise(IXMLDOMDocument2* document, const 
     return Serialise(document);
 }
 
+// The same from bytes, loaded as a stream: the parser takes the encoding
+// from them as it does from a file.
+std::optional<toolbar::Text> LoadBytesAndSerialise(IXMLDOMDocument2* document,
+                                                   const std::string& bytes)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() ? bytes.size() : 1);
+    if (!memory)
+        throw std::bad_alloc();
+    void* p = GlobalLock(memory);
+    if (!p) {
+        GlobalFree(memory);
+        return std::nullopt;
+    }
+    CopyMemory(p, bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    ComRef<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.Receive()))) {
+        GlobalFree(memory);
+        return std::nullopt;
+    }
+    ULARGE_INTEGER size;
+    size.QuadPart = bytes.size();
+    stream->SetSize(size);
+    Variant source;
+    source.get().vt = VT_UNKNOWN;
+    source.get().punkVal = stream.get();
+    stream->AddRef();  // the VARIANT's own reference, released with it
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->load(source.get(), &loaded)) || HasDocumentType(document))
+        return std::nullopt;
+    return Serialise(document);
+}
+
 // The Button elements of a well-formed text, each serialised, in document
 // order; nothing when the text does not parse.
 std::optional<toolbar::ButtonList> ParseButtons(IXMLDOMDocument2* document, const toolbar::Text& text)
@@ -194,6 +227,19 @@ std::optional<toolbar::Text> ReadXmlDocumentText(const std::string& path)
         if (!CreateDocument(document))
             return std::nullopt;
         return LoadAndSerialise(document.get(), path);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<toolbar::Text> ReadXmlDocumentBytes(const std::string& bytes)
+{
+    try {
+        const ComScope com;
+        ComRef<IXMLDOMDocument2> document;
+        if (!CreateDocument(document))
+            return std::nullopt;
+        return LoadBytesAndSerialise(document.get(), bytes);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -24,6 +24,9 @@
 // A file that is no XML loads without error and gives an empty text: the
 // caller's tag test decides whether the text is usable.
 std::optional<toolbar::Text> ReadXmlDocumentText(const std::string& path);
+// The same from the file's bytes as the caller read them, for a look that
+// must not open the file again (a host may be writing it meanwhile).
+std::optional<toolbar::Text> ReadXmlDocumentBytes(const std::string& bytes);
 
 // Whether rewriting the toolbar document from the working text `before`
 // (as it was read) to `after` (as it is about to be written) is safe.

@@ -2,6 +2,7 @@
 // the settings file, and hand it to the user's web browser.
 #include "LauncherDlg.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "App.h"
 #include "DonationAddress.h"
+#include "MessageBox.h"
+#include "resource.h"
 
 namespace {
 
@@ -43,6 +47,50 @@ std::optional<std::string> ReadStoredAddress(const std::string& settingsPath)
     }
 }
 
+// Hands the address to the program registered for its scheme; false, with
+// the system's error, when there is none or it cannot be started.  The
+// shell's own error window is left out: ours gives the reason.  The program
+// ends right after, so the shell finishes its work before it returns.
+bool OpenPage(const char* page, DWORD& error)
+{
+    // The shell may use COM to find the program, and asks its callers for
+    // an apartment-threaded one without OLE 1 DDE.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = "open";
+    info.lpFile = page;
+    info.nShow = SW_SHOWNORMAL;
+    const bool opened = ShellExecuteExA(&info) != FALSE;
+    error = opened ? 0 : GetLastError();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return opened;
+}
+
+// The system's text for an error, without its line end.
+std::string SystemText(DWORD error)
+{
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length ? std::string(buffer, length) : "Error " + std::to_string(error) + ".";
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+void ShowPageNotOpened(DWORD error)
+{
+    char text[256];
+    if (LoadStringA(AfxGetApp()->m_hInstance, IDS_PAGE_NOT_OPENED, text, sizeof text) <= 0)
+        text[0] = '\0';
+    AfxMessageBox((text + SystemText(error)).c_str());
+}
+
 }  // namespace
 
 void CLauncherDlg::OnBnClickedOk()
@@ -63,7 +111,9 @@ void CLauncherDlg::OnBnClickedOk()
     // to the built-in page and stays in the file for the administrator to
     // see.
     const char* page = IsOpenableAddress(address) ? address.c_str() : kBuiltInDonationAddress;
-    ShellExecuteA(nullptr, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
+    DWORD error = 0;
+    if (!OpenPage(page, error))
+        ShowPageNotOpened(error);
 
     CDialog::OnOK();
 }

@@ -1107,4 +1107,350 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
     EXPECT_EQ(ReadBytes(kDocument), kOwnOnly);
 }
 
+// ---------------------------------------------------------------------------
+// /status only looks: a host saving the document at that moment
+
+// The document held open as a host holds it while it saves: for reading and
+// writing, others allowed to read and write.
+class DocumentBeingSaved {
+public:
+    explicit DocumentBeingSaved(const std::string& path)
+        : m_h(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot hold " + path + " open for writing", true);
+    }
+    ~DocumentBeingSaved() { CloseHandle(m_h); }
+    DocumentBeingSaved(const DocumentBeingSaved&) = delete;
+    DocumentBeingSaved& operator=(const DocumentBeingSaved&) = delete;
+
+private:
+    HANDLE m_h;
+};
+
+struct SavingCase {
+    const char* name;
+    std::string document;  // the bytes on disk
+    const char* command;
+    DWORD exitCode;
+    std::vector<std::string> events;  // after the start line
+};
+
+const std::string kSharingViolationNote =
+    Note("A sharing violation occurred while accessing " + kDocument + "." + kNoAction);
+
+const SavingCase kSavingCases[] = {
+    {"StatusOfANarrowDocument", kOwnAndOther, "/status", kSuccess,
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")}},
+    {"StatusOfAUtf16Document", Utf16(kOwnAndOther), "/status", kSuccess,
+     {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")}},
+    // The actions read the document alone, as the dialog does.
+    {"InstallWaitsForTheHost", kOwnAndOther, "/install", kFailed,
+     {kToolbarInfo, kSharingViolationNote, Exit(1603, "failed")}},
+};
+
+void PrintTo(const SavingCase& c, std::ostream* out) { *out << c.name; }
+
+class HostSavingTest : public InstallerCommandLineTest,
+                       public testing::WithParamInterface<SavingCase> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, HostSavingTest, testing::ValuesIn(kSavingCases),
+                         [](const testing::TestParamInfo<SavingCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(HostSavingTest, StatusIsNeverRefused)
+{
+    const SavingCase& c = GetParam();
+    Prepare(Host::toolbarWithButton);
+    WriteBytes(kDocument, c.document);
+    const Snapshot before = TakeSnapshot();
+
+    CommandRun run;
+    {
+        const DocumentBeingSaved saving(kDocument);
+        run = RunInstaller(c.command);
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    std::vector<std::string> expected{Start(c.command)};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(EventsOf(run), expected);
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// One log for many runs at once
+
+// Another workstation's run appending to the shared log as the installer
+// does: each line locked at the same byte far past the end.  It appends
+// line after line, without pause, until it is stopped.
+class OtherWorkstation {
+public:
+    explicit OtherWorkstation(const std::string& log)
+        : m_h(CreateFileA(log.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, 0, nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot open " + log, true);
+        m_thread = std::thread([this] { Append(); });
+    }
+    ~OtherWorkstation()
+    {
+        Stop();
+        CloseHandle(m_h);
+    }
+    OtherWorkstation(const OtherWorkstation&) = delete;
+    OtherWorkstation& operator=(const OtherWorkstation&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The lines it wrote, all of them.
+    const std::string& Lines() const { return m_lines; }
+
+private:
+    void Append()
+    {
+        for (int n = 0; !m_stop; ++n) {
+            const std::string line = "2026-01-05T07:00:00.000+00:00 [1] note: line " +
+                                     std::to_string(n) + " of the other workstation\r\n";
+            OVERLAPPED range{};
+            range.OffsetHigh = 0xFFFFFFFF;
+            if (!LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range))
+                Fail("cannot lock the log", true);
+            DWORD written = 0;
+            WriteFile(m_h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            UnlockFileEx(m_h, 0, 1, 0, &range);
+            m_lines += line;
+        }
+    }
+
+    HANDLE m_h;
+    std::atomic<bool> m_stop{false};
+    std::string m_lines;
+    std::thread m_thread;
+};
+
+// The lines of the log that belong to process `processId`, in order.
+std::string LinesOf(const std::string& log, DWORD processId)
+{
+    const std::string mark = " [" + std::to_string(processId) + "] ";
+    std::string lines;
+    size_t begin = 0;
+    while (begin < log.size()) {
+        size_t end = log.find("\r\n", begin);
+        end = end == std::string::npos ? log.size() : end + 2;
+        if (begin + 29 <= log.size() && log.compare(begin + 29, mark.size(), mark) == 0)
+            lines += log.substr(begin, end - begin);
+        begin = end;
+    }
+    return lines;
+}
+
+// Where the lines found differ from the lines written, in a few words: the
+// texts run to many thousand lines.
+std::string Difference(const std::string& found, const std::string& written)
+{
+    if (found == written)
+        return "";
+    size_t at = 0;
+    while (at < found.size() && at < written.size() && found[at] == written[at])
+        ++at;
+    const size_t line = written.rfind("\n", at);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    return Marked("written: " + written.substr(from, 120) + " | found: " + found.substr(from, 120));
+}
+
+// Runs started together append to one log, as the runs of many workstations
+// do on a share, while another workstation appends its own: every line of
+// each is there once, whole, in its writer's order.  Appends alone do not
+// keep them apart: on a share, the writes of two machines may go to the
+// same end; under Wine, even local appends of two processes can (the
+// wineserver writes at the end it last saw).  Only the lock around each
+// line does.  The runs share this session's run lock, so all but one end
+// with 1618 after two lines: many short runs, many appends at once.
+TEST_F(InstallerCommandLineTest, ConcurrentRunsLoseNoLogLine)
+{
+    Prepare(Host::toolbarWithButton);
+    constexpr int kRounds = 4;
+    constexpr int kRunsAtOnce = 5;
+    std::vector<CommandRun> runs;
+    OtherWorkstation other(kLog);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<CommandRun> started(kRunsAtOnce);
+        std::vector<std::thread> threads;
+        for (CommandRun& run : started)
+            threads.emplace_back([&run] { run = RunInstaller("/status \"/log=" + kLog + "\""); });
+        for (std::thread& thread : threads)
+            thread.join();
+        runs.insert(runs.end(), started.begin(), started.end());
+    }
+    other.Stop();
+
+    const std::string log = ReadBytes(kLog).value_or("");
+    size_t total = other.Lines().size();
+    EXPECT_EQ(Difference(LinesOf(log, 1), other.Lines()), "") << "the other workstation";
+    for (const CommandRun& run : runs) {
+        ASSERT_TRUE(run.exitCode == kSuccess || run.exitCode == kAnotherRun) << run.exitCode;
+        total += run.output.size();
+        EXPECT_EQ(Difference(LinesOf(log, run.processId), run.output), "")
+            << "the lines of process " << run.processId;
+    }
+    EXPECT_EQ(log.size(), total);
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl+C in the console of a run
+
+// The length of a line of the run, with a process id of `digits` digits.
+size_t LineLength(const std::string& event, size_t digits)
+{
+    return 29 + 2 + digits + 2 + event.size() + 2;
+}
+
+struct BreakCase {
+    const char* name;
+    // The lines after the start line that the run writes to standard output
+    // before it waits for the test to read them (none: not even the start
+    // line); the Ctrl+C comes while it waits to write the next.
+    std::vector<std::string> writtenBefore;
+    DWORD exitCode;
+    std::vector<std::string> events;  // the whole run's, after the start line
+    std::vector<std::string> changed;
+};
+
+const BreakCase kBreakCases[] = {
+    // Nothing changed yet: the run ends at once, as any console program.
+    {"BeforeTheActionEndsTheRun", {}, STATUS_CONTROL_C_EXIT, {}, {}},
+    // The action has begun (it has changed files, and the run is writing
+    // what it changed): the run goes on to its end.
+    {"DuringTheActionIsIgnored",
+     {kToolbarInfo, Note(ReadyNote("Cadrelle"))},
+     kSuccess,
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Changed(kPicture), Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
+      Exit(0, "installed")},
+     {kLauncher, kSettings, kPicture, kDocument, kCadrelIni}},
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+class CtrlCTest : public InstallerCommandLineTest, public testing::WithParamInterface<BreakCase> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CtrlCTest, testing::ValuesIn(kBreakCases),
+                         [](const testing::TestParamInfo<BreakCase>& info) {
+                             return info.param.name;
+                         });
+
+// The run writes into a pipe that holds exactly the lines it writes before
+// the Ctrl+C is to come (whatever the length of its process id): its next
+// line waits until the test reads.  It is then the child of a stand-in
+// command prompt, in whose console the Ctrl+C is pressed.  (Wine attaches
+// the run to the prompt's console although its output is the pipe.)
+TEST_P(CtrlCTest, InstallRun)
+{
+    const BreakCase& c = GetParam();
+    Prepare(Host::freshToolbar);
+    const Snapshot before = TakeSnapshot();
+
+    const std::string start = Start("/install");
+    size_t room = 1;
+    if (!c.writtenBefore.empty()) {
+        room = LineLength(start, 6);
+        for (const std::string& event : c.writtenBefore)
+            room += LineLength(event, 6);
+    }
+    OutputPipe pipe(static_cast<DWORD>(room));
+    const std::string breakEvent = "e2e-ctrl-c-" + std::to_string(GetCurrentProcessId());
+    HANDLE press = CreateEventA(nullptr, FALSE, FALSE, breakEvent.c_str());
+    HANDLE sent = CreateEventA(nullptr, FALSE, FALSE, (breakEvent + "-sent").c_str());
+    const std::string from = LocalNow();
+    Process prompt = Process::Start(PathFromTestProgram("console_host.exe"),
+                                    "/break-on=" + breakEvent + " \"" + kLogFolder +
+                                        "\\console.txt\" \"" + kInstaller + "\" /install \"/log=" +
+                                        kLog + "\"",
+                                    kSetupDir, pipe.WriteEnd());
+    pipe.CloseWriteEnd();
+
+    // The log gets each line before standard output does: the line after
+    // those that fit is in the log once the run waits.
+    const size_t fit = c.writtenBefore.empty() ? 0 : 1 + c.writtenBefore.size();
+    const size_t waitingAt = fit + 1;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            const std::string log = ReadBytes(kLog).value_or("");
+            return static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= waitingAt;
+        },
+        kPatience))
+        << "the run did not reach its line " << waitingAt;
+    Sleep(200);
+    ASSERT_FALSE(prompt.HasExited());
+    SetEvent(press);
+    ASSERT_EQ(WaitForSingleObject(sent, 10000), WAIT_OBJECT_0) << "Ctrl+C was not pressed";
+    Sleep(1000);  // time for the run to take the Ctrl+C, or end by it
+
+    ASSERT_TRUE(PollUntil([&] { return !pipe.Drain(); }, kPatience));
+    EXPECT_EQ(prompt.WaitForExit(), c.exitCode);
+    CloseHandle(press);
+    CloseHandle(sent);
+
+    const std::string log = ReadBytes(kLog).value_or("");
+    const size_t open = log.find(" [");
+    const DWORD processId = open == std::string::npos ? 0 : std::stoul(log.substr(open + 2));
+    std::vector<std::string> expected{start};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    if (c.exitCode == kSuccess) {
+        EXPECT_EQ(EventsOf(pipe.Text(), processId, from, LocalNow()), expected);
+        EXPECT_EQ(log, pipe.Text());
+    } else {
+        EXPECT_EQ(EventsOf(log, processId, from, LocalNow()), expected);
+    }
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted(c.changed));
+}
+
+// ---------------------------------------------------------------------------
+// An error nothing in the run expected
+
+// A run that meets an error its code does not handle (here: out of memory,
+// in the detection, before the product line is shown) shows no window
+// either, and ends as failed, saying so.  A 32-bit
+// installer runs out of memory reading a narrow toolbar document larger
+// than its address space allows; the file is sparse, so it costs no disk.
+// The 64-bit installer would read it whole: the case is for the 32-bit
+// programs, the shipped ones.
+TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
+{
+    if (sizeof(void*) != 4)
+        GTEST_SKIP() << "only the 32-bit installer runs out of memory on this document";
+    Prepare(Host::toolbarWithButton);
+    {
+        HANDLE file = CreateFileA(kDocument.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 1200LL << 20;
+        const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        ASSERT_TRUE(sized);
+    }
+
+    const CommandRun run = RunInstaller("/status \"/log=" + kLog + "\"");
+    DeleteIfAny(kDocument);
+    EXPECT_EQ(run.exitCode, kFailed);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    EXPECT_EQ(EventsOf(run),
+              (std::vector<std::string>{
+                  Start("/status"),
+                  Event("error", "The run stopped on an unexpected error (std::bad_alloc).  Files "
+                                 "it had changed by then are not listed."),
+                  Exit(1603, "failed")}));
+    EXPECT_EQ(ReadBytes(kLog), run.output);
+}
+
 }  // namespace

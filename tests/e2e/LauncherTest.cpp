@@ -171,6 +171,47 @@ TEST_P(YesAnswerTest, CreatesSettingsFileAndOpensBuiltInAddress)
     EXPECT_EQ(Opened(), std::vector<std::string>{kBuiltInAddress});
 }
 
+// Where no program opens web addresses, "Yes" says so with the system's
+// reason, and the dialog still ends.  The address is kept in the settings
+// file all the same.  Wine's shell, finding no program for the scheme,
+// reports ERROR_INVALID_NAME.
+class NoBrowserTest : public LauncherTest {
+protected:
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        UnregisterScheme("https");
+    }
+    void TearDown() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
+};
+
+std::string SystemText(DWORD code)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result = text ? text : "";
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
+TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
+{
+    Process launcher = StartLauncher();
+    Click(WaitForConsent(launcher), IDOK);
+    HWND box = WaitForDialog(launcher, "KindHarb");
+    EXPECT_EQ(ItemText(box, kMessageBoxTextId),
+              "The donation page could not be opened: " + SystemText(ERROR_INVALID_NAME));
+    Click(box, IDOK);
+    WaitForEnd(launcher);
+
+    EXPECT_EQ(ReadBytes(kSettingsFile), SettingsWithUrl(kBuiltInAddress));
+    EXPECT_EQ(Opened(), std::vector<std::string>{});
+}
+
 class NoAnswerTest : public LauncherTest, public testing::WithParamInterface<Answer> {};
 
 // Esc and the caption's close box are the "No" of a dialog.

@@ -27,6 +27,14 @@ void RegisterOpenRecorder(const std::string& recorderProgram)
     MakeFolders(log.substr(0, log.find_last_of('\\')));
 }
 
+void UnregisterScheme(const std::string& scheme)
+{
+    const std::string key = "Software\\Classes\\" + scheme;
+    const LSTATUS status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        Fail("cannot delete HKLM\\" + key);
+}
+
 std::vector<std::string> Opened()
 {
     std::vector<std::string> lines;

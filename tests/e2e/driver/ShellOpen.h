@@ -15,6 +15,11 @@ inline constexpr char kOpenedLog[] = "C:\\e2e\\opened.txt";
 // browser bridge when the scheme is registered for the user alone.
 void RegisterOpenRecorder(const std::string& recorderProgram);
 
+// Takes the scheme's registration away (HKEY_LOCAL_MACHINE, where the
+// prefix and RegisterOpenRecorder keep it): the shell then has no program
+// for its addresses.  RegisterOpenRecorder puts it back.
+void UnregisterScheme(const std::string& scheme);
+
 // The addresses recorded since the last ClearOpened, in order.  Only
 // complete once the processes that opened them have ended (see
 // Process::WaitForAllToEnd).
