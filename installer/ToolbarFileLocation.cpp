@@ -2,6 +2,7 @@
 // custom toolbar.  Read afresh at every call: nothing is cached.
 #include <vector>
 
+#include "CodePage.h"
 #include "FileException.h"
 #include "HostPaths.h"
 #include "Installer.h"
@@ -17,6 +18,9 @@ std::string CInstaller::GetCadrelIniPath() const
 // another file, and the install would create a new document there.  Only a
 // full path is taken; a relative one would be resolved against whatever
 // folder the installer was started from, which the host never looks at.
+// Nor is one of MAX_PATH characters or more: the ANSI file functions see
+// no file of that name, and an install would create an empty document it
+// could not read back, a state no later run gets past.
 std::string CInstaller::GetToolbarFilePath() const
 {
     const std::string cadrelIni = GetCadrelIniPath();
@@ -29,7 +33,7 @@ std::string CInstaller::GetToolbarFilePath() const
         value.resize(value.size() * 2);
     }
     const std::string path = ToolbarFilePath(value.data(), m_strSwDir);
-    if (value[0] != '\0' && !IsFullPath(path))
+    if (value[0] != '\0' && (!IsFullPath(path) || PathToWide(path).size() >= MAX_PATH))
         throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
     return path;
 }

@@ -405,6 +405,9 @@ const std::string kLongPathDocument = [] {
     path += std::string(258 - path.size() - 4, 'x') + ".xml";
     return path;
 }();
+// One of 266 characters: past what the ANSI file functions take.
+const std::string kTooLongPathDocument = kLongPathDocument.substr(0, kLongPathDocument.size() - 4) +
+                                         std::string(8, 'y') + ".xml";
 const std::string kAgentDocument = kOtherFolder + "Agent.xml";
 const std::string kWorkstationDocument = kOtherFolder + "Workstation.xml";
 
@@ -590,6 +593,11 @@ const DetectionCase kDetectionCases[] = {
      CadrelWith({{Workstation::CadrelIni(), CadrelIni(kLongPathDocument)},
                  {kLongPathDocument, kWithOwnButton}}),
      Present(kCadrelLine, ButtonPresentNote("Cadrelle"))},
+    // A Path of MAX_PATH characters or more names no file the installer
+    // can look at: refused, not taken for a missing document.
+    {"TooLongPathRefused",
+     CadrelWith({{Workstation::CadrelIni(), CadrelIni(kTooLongPathDocument)}, {kDocument, kWithOwnButton}}),
+     Blocked(kCadrelLine, kTooLongPathDocument + " contains an invalid path." + kNoAction)},
     // A relative Path would be taken from whatever folder the installer was
     // started in.
     {"RelativePathRefused",
