@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ExpectedTexts.h"
+#include "LogEvents.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
@@ -171,34 +172,7 @@ std::string FolderOf(const std::string& utf8Path)
 }
 
 // ---------------------------------------------------------------------------
-// The log: "<local time> [<process id>] <event>: <text>" and CR LF.
-
-std::string Event(const std::string& event, const std::string& text)
-{
-    std::string line = event + ": ";
-    for (char c : text)
-        line += c == '\r' ? "<CR>" : c == '\n' ? "<LF>" : c == '\t' ? "<TAB>" : std::string(1, c);
-    return line;
-}
-
-std::string UserName()
-{
-    char name[257];
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) ? name : "";
-}
-
-std::string ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = sizeof name;
-    return GetComputerNameA(name, &size) ? name : "";
-}
-
-std::string Start(const std::string& command)
-{
-    return Event("start", command + " (user " + UserName() + ", computer " + ComputerName() + ")");
-}
+// The log: "<local time> [<process id>] <event>: <text>" and CR LF (LogEvents.h).
 
 // What a run said, apart: the "changed:" lines sorted (their order is the
 // order of the action's steps, stated by the other tests), the rest in order.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ExpectedTexts.h"
+#include "LogEvents.h"
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
@@ -72,61 +73,6 @@ constexpr DWORD kFailed = 1603;
 constexpr DWORD kAnotherRun = 1618;
 constexpr DWORD kLogNotOpened = 1622;
 constexpr DWORD kInvalidCommandLine = 1639;
-
-// ---------------------------------------------------------------------------
-// The lines of a run: "<local time> [<process id>] <event>: <text>", CR LF.
-// Inside a text, CR, LF and tab read <CR>, <LF> and <TAB>.
-
-std::string Marked(const std::string& text)
-{
-    std::string line;
-    for (char c : text) {
-        if (c == '\r')
-            line += "<CR>";
-        else if (c == '\n')
-            line += "<LF>";
-        else if (c == '\t')
-            line += "<TAB>";
-        else
-            line += c;
-    }
-    return line;
-}
-
-std::string Event(const std::string& event, const std::string& text)
-{
-    return event + ": " + Marked(text);
-}
-std::string Info(const std::string& productAndVersion)
-{
-    return Event("system information", "System Information:\t" + productAndVersion);
-}
-std::string Note(const std::string& text) { return Event("note", text); }
-std::string Message(const std::string& text) { return Event("message", text); }
-std::string Changed(const std::string& path) { return Event("changed", path); }
-std::string Exit(DWORD code, const std::string& meaning)
-{
-    return Event("exit", std::to_string(code) + " (" + meaning + ")");
-}
-
-std::string UserName()
-{
-    char name[257];
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) ? name : "";
-}
-
-std::string ComputerName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = sizeof name;
-    return GetComputerNameA(name, &size) ? name : "";
-}
-
-std::string Start(const std::string& command)
-{
-    return Event("start", command + " (user " + UserName() + ", computer " + ComputerName() + ")");
-}
 
 // The local time now, "2026-03-02T08:15:04.120", and its offset from UTC,
 // "+01:00".
