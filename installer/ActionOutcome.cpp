@@ -28,18 +28,6 @@ ActionOutcome FileErrorOutcome(const CFileException& e, std::vector<std::string>
     return Failed(e.GetErrorMessage().substr(0, 1023), std::move(changed));
 }
 
-void WriteProfileValue(const char* section, const char* key, const char* value,
-                       const std::string& file)
-{
-    if (WritePrivateProfileStringA(section, key, value, file.c_str()))
-        return;
-    const DWORD error = GetLastError();
-    // A refusal without a code still is a refusal.
-    if (error == ERROR_SUCCESS)
-        throw CFileException(CFileException::genericException, 0, file);
-    CFileException::ThrowOsError(static_cast<LONG>(error), file);
-}
-
 // Without its settings file the launcher falls back to the built-in
 // donation page and writes a fresh file on its first "Yes".
 void CInstaller::DeleteLauncherSettings(ActionOutcome& outcome)

@@ -8,6 +8,7 @@
 // that fails part-way leaves at most a section nobody lists, which the next
 // install completes.
 #include "Installer.h"
+#include "ProfileValue.h"
 
 namespace {
 const char kList[] = "DELVA_COMPANIONS";

@@ -19,11 +19,8 @@ namespace {
 // The text CFileException gives for the error, for messages that say more.
 std::string FileErrorText(DWORD error, const std::string& path)
 {
-    try {
-        Fail(error, path);
-    } catch (const CFileException& e) {
-        return e.GetErrorMessage();
-    }
+    const LONG code = static_cast<LONG>(error);
+    return CFileException(CFileException::OsErrorToException(code), code, path).GetErrorMessage();
 }
 
 ULONGLONG Join(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }

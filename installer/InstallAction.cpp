@@ -9,6 +9,7 @@
 #include "File.h"
 #include "Installer.h"
 #include "Messages.h"
+#include "ProfileValue.h"
 #include "SystemError.h"
 
 namespace {

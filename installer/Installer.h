@@ -105,10 +105,3 @@ ActionOutcome Failed(std::string text, std::vector<std::string> changed = {});
 // A file error the action expected: the framework's description, cut as a
 // message box text is.
 ActionOutcome FileErrorOutcome(const CFileException& e, std::vector<std::string> changed = {});
-
-// One value of a settings file through the profile functions: a null value
-// deletes the key, a null key the whole section.  A write the system
-// refuses (the file locked, or not the user's to change) throws
-// CFileException with the system's code, naming the file.
-void WriteProfileValue(const char* section, const char* key, const char* value,
-                       const std::string& file);

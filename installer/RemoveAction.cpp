@@ -8,6 +8,7 @@
 #include "File.h"
 #include "Installer.h"
 #include "Messages.h"
+#include "ProfileValue.h"
 
 ActionOutcome CInstaller::Remove()
 {

@@ -62,9 +62,7 @@ Recovery Recover(Files& files)
 
     if (result.document == Content::none) {
         // Both stay: one holds the previous content, the other the new one.
-        if (files.Exists(Name::backup) && result.originalInBackup)
-            result.leftOver.push_back(Name::backup);
-        else if (!Remove(files, Name::backup))
+        if (result.originalInBackup || !Remove(files, Name::backup))
             result.leftOver.push_back(Name::backup);
         if (files.Exists(Name::temporary))
             result.leftOver.push_back(Name::temporary);

@@ -33,14 +33,6 @@ std::string ComputerName()
     return GetComputerNameA(name, &size) ? name : "";
 }
 
-// The system's texts end with a line end, which has no place inside a line.
-std::string WithoutLineEnd(std::string text)
-{
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 int End(CRunLog& log, int exitCode, const char* meaning)
 {
     log.Event("exit", msg::RunEnded(exitCode, meaning));
@@ -176,8 +168,7 @@ int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)
     if (!commandLine.logFile.empty()) {
         DWORD error = 0;
         if (!log.OpenFile(commandLine.logFile, error)) {
-            log.Print(msg::LogNotOpened(commandLine.logFile,
-                                        WithoutLineEnd(FormatSystemError(error))) + "\r\n");
+            log.Print(msg::LogNotOpened(commandLine.logFile, SystemErrorLine(error)) + "\r\n");
             return exitcode::kLogNotOpened;
         }
     }

@@ -5,11 +5,12 @@
 // two tags and the indentation are text of the document, which a rewrite
 // must give back as it found it), prohibits DTDs (ProhibitDTD), resolves
 // nothing external (resolveExternals off) and validates nothing
-// (validateOnParse off), all set before anything is loaded: a document must never make the installer
-// read another file, reach a host on the network with the user's account,
-// or expand entities until memory runs out.  A document with a DTD is not
-// parsable.  COM is initialised for each call alone, and every COM object,
-// BSTR and VARIANT is released on every way out, exceptions included.
+// (validateOnParse off), all set before anything is loaded: a document
+// must never make the installer read another file, reach a host on the
+// network with the user's account, or expand entities until memory runs
+// out.  A document with a DTD is not parsable.  COM is initialised for each
+// call alone, and every COM object, BSTR and VARIANT is released on every
+// way out, exceptions included.
 #pragma once
 
 #include <optional>

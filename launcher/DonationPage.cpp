@@ -13,6 +13,7 @@
 #include "App.h"
 #include "DonationAddress.h"
 #include "MessageBox.h"
+#include "SystemError.h"
 #include "resource.h"
 
 namespace {
@@ -69,26 +70,12 @@ bool OpenPage(const char* page, DWORD& error)
     return opened;
 }
 
-// The system's text for an error, without its line end.
-std::string SystemText(DWORD error)
-{
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length) : "Error " + std::to_string(error) + ".";
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 void ShowPageNotOpened(DWORD error)
 {
     char text[256];
     if (LoadStringA(AfxGetApp()->m_hInstance, IDS_PAGE_NOT_OPENED, text, sizeof text) <= 0)
         text[0] = '\0';
-    AfxMessageBox((text + SystemText(error)).c_str());
+    AfxMessageBox((text + SystemErrorLine(error)).c_str());
 }
 
 }  // namespace

@@ -7,3 +7,6 @@
 #include <string>
 
 std::string FormatSystemError(DWORD error);
+// The same without its line end, for a text that goes on after it; where
+// the system has no text, "Error N.".
+std::string SystemErrorLine(DWORD error);

@@ -10,3 +10,11 @@ std::string FormatSystemError(DWORD error)
     LocalFree(buffer);
     return text;
 }
+
+std::string SystemErrorLine(DWORD error)
+{
+    std::string text = FormatSystemError(error);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? "Error " + std::to_string(error) + "." : text;
+}
