@@ -2,6 +2,13 @@
 # shared by scripts/package.sh and scripts/verify-release.sh (sourced, not
 # run).  They need osslsigncode and openssl.
 
+# A file name given in an option, made absolute: taken from the folder the
+# script was called in (`here`, set before this file is sourced), as the
+# caller meant it, although the script works from the top of the tree.
+from_here() {  # PATH
+  case $1 in /*) echo "$1" ;; *) echo "$here/$1" ;; esac
+}
+
 # The programs that carry a signature, with the description each one's
 # signature shows (the FileDescription of its version resource).  The
 # button picture cannot carry one.

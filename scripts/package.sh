@@ -33,9 +33,6 @@ fail() {
   echo "package.sh: $*" >&2
   exit 1
 }
-from_here() {  # PATH: absolute, taken from the folder package.sh was called in
-  case $1 in /*) echo "$1" ;; *) echo "$here/$1" ;; esac
-}
 needs_value() {  # OPTION COUNT_LEFT
   [ "$2" -ge 2 ] || fail "$1 needs a value"
 }

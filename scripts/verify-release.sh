@@ -19,9 +19,6 @@ usage() {
   echo "usage: verify-release.sh ZIP [--ca FILE] [--require-timestamp]" >&2
   exit 2
 }
-from_here() {
-  case $1 in /*) echo "$1" ;; *) echo "$here/$1" ;; esac
-}
 
 zip= ca= require_timestamp=0
 while [ $# -gt 0 ]; do
