@@ -137,29 +137,72 @@ CFileStamp StampOf(HANDLE file, const std::string& path)
 
 CFileStamp CFile::GetStamp() const { return StampOf(m_hFile, m_strFileName); }
 
-bool CFile::RemoveUnchanged(const std::string& path, const CFileStamp& stamp)
+CFileToDelete::CFileToDelete(const std::string& path)
 {
-    // Delete access with no sharing: while the handle is open nobody else
-    // can open the file to write it, and it is deleted when the handle
-    // closes.  The disposition is set only after the stamp matched, unlike
-    // FILE_FLAG_DELETE_ON_CLOSE, which could not be taken back.
-    CFile file;
-    file.m_strFileName = path;
-    file.m_hFile = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.m_hFile == INVALID_HANDLE_VALUE)
+    // Delete access, not delete-on-close: the deletion is decided only in
+    // Delete, and a file let go before that stays.
+    m_strFileName = path;
+    m_hFile = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_hFile == INVALID_HANDLE_VALUE)
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
-    if (!(StampOf(file.m_hFile, path) == stamp))
+}
+
+namespace {
+
+// Which file a handle is on, whatever its name: its volume and file index.
+struct FileIdentity {
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(HANDLE file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
         return false;
+    identity = {info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow)};
+    return true;
+}
+
+// Whether the file at `path` is still the one of `identity`.  A file that
+// cannot be opened to look at counts as gone.
+bool StillThere(const std::string& path, const FileIdentity& identity)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FileIdentity found;
+    const bool same = IdentityOf(file, found) && found == identity;
+    CloseHandle(file);
+    return same;
+}
+
+}  // namespace
+
+void CFileToDelete::Delete()
+{
+    FileIdentity identity;
+    if (!IdentityOf(m_hFile, identity))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
     FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(file.m_hFile, FileDispositionInfo, &disposition,
+    if (!SetFileInformationByHandle(m_hFile, FileDispositionInfo, &disposition,
                                     sizeof disposition)) {
         const DWORD error = GetLastError();
         // Wine leaves the code unset when it refuses a read-only file.
-        CFileException::ThrowOsError(error ? static_cast<LONG>(error) : ERROR_ACCESS_DENIED, path);
+        CFileException::ThrowOsError(error ? static_cast<LONG>(error) : ERROR_ACCESS_DENIED,
+                                     m_strFileName);
     }
-    file.Close();
-    return true;
+    Close();
+    // Windows deletes the file as the last handle closes, and no other could
+    // be open.  Wine, and some network servers, carry the deletion out only
+    // then and say nothing when it fails (a folder where nothing may be
+    // deleted): the file is still there, as it was.
+    if (StillThere(m_strFileName, identity))
+        CFileException::ThrowOsError(ERROR_ACCESS_DENIED, m_strFileName);
 }
 
 bool CFile::MakeWritable(const std::string& path)

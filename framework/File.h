@@ -50,11 +50,6 @@ public:
     CFileStamp GetStamp() const;
 
     static void Remove(const std::string& path);  // throws
-    // Deletes the file only if it still has this stamp: the look and the
-    // deletion go through one handle that shares nothing, so no other
-    // program can change the file between them.  False, with the file left
-    // as it is, when the stamp differs; any failure throws CFileException.
-    static bool RemoveUnchanged(const std::string& path, const CFileStamp& stamp);
     // Whether the file (or folder) is there, with its attributes.  Only the
     // system's "file not found" and "path not found" count as absence, and
     // so does a path of MAX_PATH characters or more; any other failure of
@@ -80,6 +75,20 @@ public:
 protected:
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     std::string m_strFileName;
+};
+
+// A file taken to be deleted.  Its one handle shares nothing: while it is
+// held, no other program can open the file to read, write or delete it, so
+// what GetStamp tells stays true until Delete, and whatever is done in
+// between (such as hiding what the file showed) happens on that very file.
+// Let go without Delete, the file stays as it was.
+class CFileToDelete : public CFile {
+public:
+    explicit CFileToDelete(const std::string& path);  // throws
+    // Deletes the file and lets it go.  Throws CFileException, the file left
+    // in place, when the system refuses, and also when the file is still
+    // there once the handle is closed.
+    void Delete();
 };
 
 class CStdioFile : public CFile {

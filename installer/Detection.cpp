@@ -67,6 +67,7 @@ Detection CInstaller::DetectHost(bool clearAttributes)
         result.showSystemInformation = !result.systemInformation.empty();
         result.canInstall = false;
         result.entryPresent = false;
+        result.entryAbsent = false;
         result.hostFound = true;
     }
     return result;
@@ -140,6 +141,7 @@ void CInstaller::DetectMenuRoute(Detection& result)
 {
     m_strDisplayIni = m_strDataDir + "WSTN\\dvtedisp.ini";
     if (!CFile::Exists(m_strDisplayIni)) {
+        result.entryAbsent = true;  // and nothing to remove it from
         Block(result, msg::UnableToFind(m_strDisplayIni));
         return;
     }
@@ -153,6 +155,7 @@ void CInstaller::DetectMenuRoute(Detection& result)
     // path serves nothing else.  Only an install needs it: a menu item that
     // is there can be removed without it.
     result.entryPresent = HasCompanionsEntry();
+    result.entryAbsent = !result.entryPresent;
     const char* programFiles = std::getenv("ProgramFiles");
     if (!programFiles || !*programFiles) {
         Block(result, result.entryPresent ? msg::NoProgramFilesRemoveOnly() : msg::NoProgramFiles());
@@ -173,6 +176,7 @@ void CInstaller::DetectToolbarRoute(Detection& result)
     const std::string path = GetToolbarFilePath();
     if (!CFile::Exists(path)) {
         // The install action creates the document.
+        result.entryAbsent = true;
         result.note = msg::ReadyToInstall(m_strProduct);
         return;
     }
@@ -200,5 +204,6 @@ void CInstaller::DetectToolbarRoute(Detection& result)
         result.entryPresent = true;
     } else {
         result.note = msg::ReadyToInstall(m_strProduct);
+        result.entryAbsent = true;
     }
 }

@@ -21,6 +21,10 @@ struct Detection {
     bool showSystemInformation = true;
     bool canInstall = true;         // OK (or Replace) may run
     bool entryPresent = false;      // the Kindharbour button or menu item is there
+    // The detection saw that the button or menu item is not there (no
+    // document or display settings, or none in them); false where it could
+    // not look.
+    bool entryAbsent = false;
     // A host product that takes the add-on was found, or may be there: false
     // only where the detection saw that none is, never where a look failed.
     bool hostFound = false;
@@ -49,6 +53,9 @@ public:
 
     ActionOutcome Install();
     ActionOutcome Remove();
+    // A remove where the detection saw no button or menu item: a launcher
+    // left in the software folder goes, with its settings file.
+    ActionOutcome RemoveLauncherLeftBehind();
 
 private:
     // Detection (Detection.cpp).
@@ -87,6 +94,8 @@ private:
     ActionOutcome DoRemove();
     void InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome);
     void RemoveToolbarButton(ActionOutcome& outcome);
+    bool DeleteToolbarDocument(const std::string& path, ActionOutcome& outcome);
+    bool DeleteLauncherFiles(ActionOutcome& outcome);
     void DeleteLauncherSettings(ActionOutcome& outcome);
 
     bool m_bClearAttributes = true;

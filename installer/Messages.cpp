@@ -207,8 +207,8 @@ std::string Usage()
                  "window:\r\n"
                  "  /install   add the Kindharbour toolbar button or menu item, or replace it when "
                  "it is there\r\n"
-                 "  /remove    take the Kindharbour button or menu item out; when there is none, "
-                 "nothing changes\r\n"
+                 "  /remove    take the Kindharbour button or menu item and the launcher out; when "
+                 "none is there, nothing changes\r\n"
                  "  /status    tell whether the button or menu item is there; changes nothing\r\n"
                  "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
                  "  /?         show this text\r\n"
@@ -262,6 +262,12 @@ std::string RunStarted(std::string_view command, std::string_view user, std::str
 
 const char kNothingToRemove[] =
     "There is no Kindharbour button or menu item to remove.  Nothing was changed.";
+
+std::string LauncherLeftBehindRemoved(std::string_view swDir)
+{
+    return Join({"There is no Kindharbour button or menu item to remove.  The Kindharbour launcher "
+                 "files left in ", swDir, " were deleted."});
+}
 
 std::string UnexpectedError(std::string_view what)
 {

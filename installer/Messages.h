@@ -73,6 +73,8 @@ std::string LogNotOpened(std::string_view path, std::string_view systemText);
 // What a run without the dialog logs besides the dialog's own texts.
 std::string RunStarted(std::string_view command, std::string_view user, std::string_view computer);
 extern const char kNothingToRemove[];
+// No button or menu item, but the launcher files left in `swDir` deleted.
+std::string LauncherLeftBehindRemoved(std::string_view swDir);
 // An exception nothing in the run expected (`what` names it, such as
 // "std::bad_alloc"): the run ends as failed.
 std::string UnexpectedError(std::string_view what);

@@ -5,6 +5,8 @@
 // The launcher goes first: while the host still lists the entry, a remove
 // that stops later on leaves only files that the next remove (or install)
 // deals with, and a launcher already gone is what such a remove left.
+#include <optional>
+
 #include "File.h"
 #include "Installer.h"
 #include "Messages.h"
@@ -24,20 +26,8 @@ ActionOutcome CInstaller::Remove()
 ActionOutcome CInstaller::DoRemove()
 {
     ActionOutcome outcome;
-    try {
-        const std::string launcher = m_strSwDir + "KindHarb.exe";
-        // A read-only launcher (copied so from a read-only package) would
-        // refuse deletion.
-        if (!CFile::MakeWritable(launcher))
-            return Failed(msg::AttributesLocked(launcher));
-        if (CFile::Exists(launcher)) {
-            CFile::Remove(launcher);
-            outcome.changedFiles.push_back(launcher);
-        }
-        DeleteLauncherSettings(outcome);
-    } catch (const CFileException& e) {
-        return FileErrorOutcome(e, std::move(outcome.changedFiles));
-    }
+    if (!DeleteLauncherFiles(outcome))
+        return outcome;
 
     if (m_strProduct == "Tallowmere") {
         try {
@@ -49,6 +39,50 @@ ActionOutcome CInstaller::DoRemove()
     }
     RemoveToolbarButton(outcome);
     return outcome;
+}
+
+// No button or menu item is left, but an install that stopped after copying
+// the launcher, or a host that lost its entry, may have left the launcher
+// behind: it goes, with its settings.  A settings file on its own is no
+// trace of the add-on (the launcher writes it, and an administrator may
+// have put it there to come) and stays.
+ActionOutcome CInstaller::RemoveLauncherLeftBehind()
+{
+    ActionOutcome outcome;
+    try {
+        if (!CFile::Exists(m_strSwDir + "KindHarb.exe"))
+            return Succeeded(msg::kNothingToRemove, IDCANCEL);
+    } catch (const CFileException& e) {
+        return FileErrorOutcome(e);
+    }
+    if (!DeleteLauncherFiles(outcome))
+        return outcome;
+    return Succeeded(msg::LauncherLeftBehindRemoved(m_strSwDir), IDCANCEL,
+                     std::move(outcome.changedFiles));
+}
+
+// The launcher and its settings file, where they are.  False, with the
+// outcome set, when one of them cannot be deleted.
+bool CInstaller::DeleteLauncherFiles(ActionOutcome& outcome)
+{
+    try {
+        const std::string launcher = m_strSwDir + "KindHarb.exe";
+        // A read-only launcher (copied so from a read-only package) would
+        // refuse deletion.
+        if (!CFile::MakeWritable(launcher)) {
+            outcome = Failed(msg::AttributesLocked(launcher), std::move(outcome.changedFiles));
+            return false;
+        }
+        if (CFile::Exists(launcher)) {
+            CFile::Remove(launcher);
+            outcome.changedFiles.push_back(launcher);
+        }
+        DeleteLauncherSettings(outcome);
+    } catch (const CFileException& e) {
+        outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
+        return false;
+    }
+    return true;
 }
 
 void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
@@ -76,24 +110,65 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
             if (!WriteToolbarDocument(path, text, cut.text, outcome))
                 return;
             outcome.changedFiles.push_back(path);
-        } else {
-            // Only Kindharbour buttons were there: the custom toolbar goes
-            // away with its document.  A document the host saved meanwhile
-            // may hold new buttons, so it is deleted only as it was read.
-            if (!CFile::RemoveUnchanged(path, m_toolbarStamp)) {
-                outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
-                return;
-            }
-            outcome.changedFiles.push_back(path);
-            // Hidden only once the document is gone: a document that stays
-            // keeps its toolbar shown.
-            const std::string cadrelIni = GetCadrelIniPath();
-            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
-            outcome.changedFiles.push_back(cadrelIni);
+        } else if (!DeleteToolbarDocument(path, outcome)) {
+            return;
         }
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
         return;
     }
     outcome = Succeeded(msg::kToolbarButtonRemoved, IDCANCEL, std::move(outcome.changedFiles));
+}
+
+namespace {
+
+// [Toolbar] Visible as it stands, or nothing when the key is not there: a
+// key that is there reads the same whatever the default.
+std::optional<std::string> ReadVisible(const std::string& cadrelIni)
+{
+    char value[1024];
+    char other[1024];
+    GetPrivateProfileStringA("Toolbar", "Visible", "0", value, sizeof value, cadrelIni.c_str());
+    GetPrivateProfileStringA("Toolbar", "Visible", "1", other, sizeof other, cadrelIni.c_str());
+    if (std::string(value) != other)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+// Only Kindharbour buttons were there: the custom toolbar goes away with its
+// document, hidden (Visible=0) in the same step.  Hidden without its
+// document gone, it would hide no one else's button, and the next remove
+// finds the button and completes the step; the document gone without
+// Visible=0, the host would show an empty toolbar that no remove could take
+// away any more.  So the document is taken first, as it was read (a save by
+// the host meanwhile may hold new buttons), and held so that nobody changes
+// it; then the toolbar is hidden, and only then the document deleted, with
+// Visible put back as it was when that fails.
+bool CInstaller::DeleteToolbarDocument(const std::string& path, ActionOutcome& outcome)
+{
+    CFileToDelete document(path);
+    if (!(document.GetStamp() == m_toolbarStamp)) {
+        outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
+        return false;
+    }
+    const std::string cadrelIni = GetCadrelIniPath();
+    const std::optional<std::string> visible = ReadVisible(cadrelIni);
+    WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+    try {
+        document.Delete();
+    } catch (const CFileException&) {
+        try {
+            WriteProfileValue("Toolbar", "Visible", visible ? visible->c_str() : nullptr, cadrelIni);
+        } catch (const CFileException&) {
+            // Hidden with its document still there: the next remove
+            // completes it.  The deletion's failure is the one to report.
+            outcome.changedFiles.push_back(cadrelIni);
+        }
+        throw;
+    }
+    outcome.changedFiles.push_back(path);
+    outcome.changedFiles.push_back(cadrelIni);
+    return true;
 }

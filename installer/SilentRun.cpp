@@ -125,19 +125,28 @@ int Install(CRunLog& log, CInstaller& installer, const Detection& detection)
     return End(log, exitcode::kFailed, msg::kEndFailed);
 }
 
-// Remove, when the dialog would have offered it.  Where there is nothing to
-// remove (no entry, or no host product that could hold one), the run has
-// nothing to do and succeeds; where the detection cannot tell, it fails.
+// Remove, when the dialog would have offered it.  Where there is no entry
+// the run succeeds, whatever else an install would lack (the browser, the
+// display settings): with no host product that could hold one, it has
+// nothing to do; with one, a launcher an unfinished install left goes too.
+// Where the detection could not look for the entry, the run fails.
 int Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
-    if (!detection.entryPresent) {
-        if (detection.canInstall || !detection.hostFound) {
-            log.Event("message", msg::kNothingToRemove);
-            return End(log, exitcode::kSuccess, msg::kEndNothingToRemove);
-        }
-        return End(log, exitcode::kFailed, msg::kEndFailed);
+    if (!detection.entryPresent && !detection.hostFound) {
+        log.Event("message", msg::kNothingToRemove);
+        return End(log, exitcode::kSuccess, msg::kEndNothingToRemove);
     }
+    if (!detection.entryPresent && !detection.entryAbsent)
+        return End(log, exitcode::kFailed, msg::kEndFailed);
     BeginAction();
+    if (!detection.entryPresent) {
+        const ActionOutcome outcome = installer.RemoveLauncherLeftBehind();
+        ShowOutcome(log, outcome);
+        if (outcome.end != ActionOutcome::End::succeeded)
+            return End(log, exitcode::kFailed, msg::kEndFailed);
+        return End(log, exitcode::kSuccess,
+                   outcome.changedFiles.empty() ? msg::kEndNothingToRemove : msg::kEndRemoved);
+    }
     const ActionOutcome outcome = installer.Remove();
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)

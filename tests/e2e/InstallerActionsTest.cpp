@@ -731,11 +731,13 @@ const StepFailure kStepFailures[] = {
      [] { return SharingViolation(Workstation::CadrelIni()); },
      {kFirstInstallDocument, "0", std::nullopt},
      HostFiles{kFirstInstallDocument, "1", std::nullopt}},
-    // The document is gone, and with it the entry: nothing to retry.
+    // The toolbar is hidden before its document is deleted: the document,
+    // and with it the button, stays for the next remove.
     {"RemoveLastButtonCadrelIniLocked", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
      [] { HoldAgainstWriting(Workstation::CadrelIni()); },
      [] { return SharingViolation(Workstation::CadrelIni()); },
-     {std::nullopt, "1", std::nullopt}, std::nullopt},
+     {kOwnOnly, "1", std::nullopt},
+     HostFiles{std::nullopt, "0", std::nullopt}},
     {"RemoveLastButtonDocumentInUse", false, kIdRemove, {kOwnOnly, "1", std::nullopt},
      [] { HoldExclusively(DocumentPath()); },
      [] { return SharingViolation(DocumentPath()); },

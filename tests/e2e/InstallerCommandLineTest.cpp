@@ -41,8 +41,8 @@ const std::string kUsage =
     "Without options the installer shows its window.  With one of these it shows no window:\r\n"
     "  /install   add the Kindharbour toolbar button or menu item, or replace it when it is "
     "there\r\n"
-    "  /remove    take the Kindharbour button or menu item out; when there is none, nothing "
-    "changes\r\n"
+    "  /remove    take the Kindharbour button or menu item and the launcher out; when none is "
+    "there, nothing changes\r\n"
     "  /status    tell whether the button or menu item is there; changes nothing\r\n"
     "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
     "  /?         show this text\r\n"
@@ -625,11 +625,13 @@ const OptionCase kOptionCases[] = {
      {{kDocument, kOwnOnly}, {kCadrelIni, "[Toolbar]\r\nVisible=0\r\n"}},
      kCadrelIni},
     // The document goes first; the toolbar stays shown.
+    // The toolbar is hidden before its document goes: the document stays,
+    // and with it the button that the next remove finds.
     {"RemoveWithCadrelIniHeld", Host::ownButtonOnly, "/remove", kFailed, "/remove",
      {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
-      Changed(kDocument), Message(SharingViolation(kCadrelIni)), Exit(1603, "failed")},
-     {kLauncher, kSettings, kDocument},
-     {{kDocument, std::nullopt}, {kCadrelIni, "[Toolbar]\r\nVisible=1\r\n"}},
+      Message(SharingViolation(kCadrelIni)), Exit(1603, "failed")},
+     {kLauncher, kSettings},
+     {{kDocument, kOwnOnly}, {kCadrelIni, "[Toolbar]\r\nVisible=1\r\n"}},
      kCadrelIni},
     {"RemoveDeletesTheLastButtonsDocument", Host::ownButtonOnly, "/remove", kSuccess, "/remove",
      {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),

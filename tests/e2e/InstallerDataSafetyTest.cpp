@@ -994,4 +994,43 @@ TEST_F(DocumentFolderTest, NewDocumentThatCannotBeWrittenIsNotLeftBehind)
     run.process.WaitForExit();
 }
 
+// A document of Kindharbour buttons only that cannot be deleted (its folder
+// lets nothing go): the custom toolbar, whose document stays, stays shown,
+// with Visible put back as it was, and the next remove finds the button.
+// Windows refuses such a deletion when the document is opened for it;
+// Wine carries it out only as the handle closes, and says nothing when
+// that fails.
+void ExpectUndeletableDocumentKeepsTheToolbarShown(const std::optional<std::string>& visible)
+{
+    const std::string document = Crlf(Document(kOwnButton));
+    InstallerRun run = OpenInstaller();
+    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
+    EXPECT_EQ(Press(run, kIdRemove), "Access to " + kFolderDocument + " was denied.");
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(kFolderDocument), document);
+    EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), visible);
+    EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Path"), kFolderDocument);
+
+    InstallerRun again = OpenInstaller();
+    EXPECT_TRUE(again.view.removeVisible) << again.view.note;
+    Click(again.view.dialog, kIdCancel);
+    again.process.WaitForExit();
+}
+
+TEST_F(DocumentFolderTest, UndeletableLastButtonsDocumentKeepsVisibleOne)
+{
+    if (!Prepare(Crlf(Document(kOwnButton)), "immutable " + kToolbarFolder + "\n")) {
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+        return;
+    }
+    ExpectUndeletableDocumentKeepsTheToolbarShown("1");
+}
+
+TEST_F(DocumentFolderTest, UndeletableLastButtonsDocumentKeepsVisibleUnset)
+{
+    if (!Prepare(Crlf(Document(kOwnButton)), "immutable " + kToolbarFolder + "\n"))
+        return;
+    ExpectUndeletableDocumentKeepsTheToolbarShown(std::nullopt);
+}
+
 }  // namespace

@@ -1,0 +1,294 @@
+// End-to-end tests of /remove where there is no Kindharbour button or menu
+// item: an install that stopped after copying the launcher is finished by a
+// remove, and a workstation of the menu route that lacks what only an
+// install needs (Internet Explorer, the display settings) has nothing to
+// remove and succeeds.  Each case states the exit code, the events the run
+// writes, and every file of the host suite that changed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ExpectedTexts.h"
+#include "Files.h"
+#include "LogEvents.h"
+#include "Process.h"
+#include "Profile.h"
+#include "ToolbarDocuments.h"
+#include "Windows.h"
+#include "Workstation.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kNothingToRemove =
+    "There is no Kindharbour button or menu item to remove.  Nothing was changed.";
+const std::string kLauncherFilesDeleted =
+    "There is no Kindharbour button or menu item to remove.  The Kindharbour launcher files left "
+    "in C:\\Tessaly\\SW\\ were deleted.";
+
+const std::string kDocument = Workstation::ToolbarDocument();
+const std::string kCadrelIni = Workstation::CadrelIni();
+const std::string kDisplayIni = Workstation::DisplayIni();
+const std::string kLauncher = Workstation::Launcher();
+const std::string kSettings = Workstation::LauncherSettings();
+const std::string kPicture = Workstation::Picture();
+
+const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
+const std::string kDisplaySettings =
+    "[Display]\r\nFont=Arial\r\n"
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
+
+// A program files folder without Internet Explorer.
+const std::string kPrograms = "C:\\Tessaly\\Programs";
+const std::string kBrowser = kPrograms + "\\Internet Explorer\\iexplore.exe";
+
+const std::string kToolbarInfo = Info("Cadrelle 3.10.0.0");
+const std::string kMenuInfo = Info("Tallowmere 3.60");
+
+std::string UnableToFindNote(const std::string& path)
+{
+    return "Unable to find " + path + "." + kNoAction;
+}
+
+std::string SharingViolation(const std::string& path)
+{
+    return "A sharing violation occurred while accessing " + path + ".";
+}
+
+// The files under C:\Tessaly, by path, with their bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+void AddFiles(const std::string& folder, Snapshot& snapshot)
+{
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        entries.push_back(entry);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    for (const WIN32_FIND_DATAA& found : entries) {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddFiles(path, snapshot);
+        else
+            snapshot[path] = ReadBytes(path).value_or("");
+    }
+}
+
+Snapshot TakeSnapshot()
+{
+    Snapshot snapshot;
+    AddFiles("C:\\Tessaly", snapshot);
+    return snapshot;
+}
+
+// The files created, deleted or changed, in path order.
+std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != bytes)
+            changed.push_back(path);
+    }
+    for (const auto& [path, bytes] : after)
+        if (!before.count(path))
+            changed.push_back(path);
+    return changed;
+}
+
+// The "event: text" of each line a run wrote, without its time and process.
+std::vector<std::string> EventsOf(const WindowlessRun& run)
+{
+    const std::string process = " [" + std::to_string(run.processId) + "] ";
+    std::vector<std::string> events;
+    size_t begin = 0;
+    while (begin < run.output.size()) {
+        size_t end = run.output.find("\r\n", begin);
+        if (end == std::string::npos)
+            end = run.output.size();
+        const std::string line = run.output.substr(begin, end - begin);
+        begin = end + 2;
+        const size_t at = line.find(process);
+        events.push_back(at == std::string::npos ? line : line.substr(at + process.size()));
+    }
+    return events;
+}
+
+enum class Host {
+    toolbar,  // Cadrelle 3.10, the toolbar route
+    menu,     // Tallowmere 3.60, the menu route
+};
+
+struct LeftOverCase {
+    const char* name;
+    Host host;
+    std::optional<std::string> document;         // the toolbar document; nothing: none
+    std::optional<std::string> displaySettings;  // nothing: no dvtedisp.ini
+    bool browser;                                // Internet Explorer is there
+    bool launcher;                               // an older KindHarb.exe, and KindHarb.ini
+    bool launcherHeld;                           // the host runs it
+    DWORD exitCode;
+    std::vector<std::string> events;   // after the start line
+    std::vector<std::string> changed;  // in path order
+};
+
+const LeftOverCase kLeftOverCases[] = {
+    // An install stopped after copying the launcher and the picture.
+    {"HalfDoneInstallWithoutDocument", Host::toolbar, std::nullopt, std::nullopt, true, true, false,
+     0,
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Message(kLauncherFilesDeleted), Exit(0, "removed")},
+     {kLauncher, kSettings}},
+    {"HalfDoneInstallWithOthersButtons", Host::toolbar, kOtherOnly, std::nullopt, true, true,
+     false, 0,
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
+      Message(kLauncherFilesDeleted), Exit(0, "removed")},
+     {kLauncher, kSettings}},
+    {"HalfDoneInstallOnTheMenuRoute", Host::menu, std::nullopt, kDisplaySettings, true, true, false,
+     0,
+     {kMenuInfo, Note(ReadyNote("Tallowmere")), Changed(kLauncher), Changed(kSettings),
+      Message(kLauncherFilesDeleted), Exit(0, "removed")},
+     {kLauncher, kSettings}},
+    // What only an install needs is no reason to fail a remove.
+    {"MenuRouteWithoutTheBrowser", Host::menu, std::nullopt, kDisplaySettings, false, false, false,
+     0,
+     {kMenuInfo, Note(UnableToFindNote(kBrowser)), Message(kNothingToRemove),
+      Exit(0, "nothing to remove")},
+     {}},
+    {"MenuRouteWithoutTheDisplaySettings", Host::menu, std::nullopt, std::nullopt, true, false,
+     false, 0,
+     {kMenuInfo, Note(UnableToFindNote(kDisplayIni)), Message(kNothingToRemove),
+      Exit(0, "nothing to remove")},
+     {}},
+    {"MenuRouteWithoutEitherLauncherLeft", Host::menu, std::nullopt, std::nullopt, false, true,
+     false, 0,
+     {kMenuInfo, Note(UnableToFindNote(kDisplayIni)), Changed(kLauncher), Changed(kSettings),
+      Message(kLauncherFilesDeleted), Exit(0, "removed")},
+     {kLauncher, kSettings}},
+    // The launcher a host runs cannot go: the run says so and fails, and
+    // the next one finishes.
+    {"LauncherLeftBehindInUse", Host::toolbar, std::nullopt, std::nullopt, true, true, true, 1603,
+     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Message(SharingViolation(kLauncher)),
+      Exit(1603, "failed")},
+     {}},
+};
+
+void PrintTo(const LeftOverCase& c, std::ostream* out) { *out << c.name; }
+
+// A file held open as the host holds a program it runs: others may read it,
+// nobody may write or delete it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : m_h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr))
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            Fail("cannot hold " + path + " open", true);
+    }
+    ~HeldFile() { CloseHandle(m_h); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    HANDLE m_h;
+};
+
+class LeftOverTest : public testing::TestWithParam<LeftOverCase> {
+protected:
+    void SetUp() override { m_workstation.Reset(); }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_savedEnvironment)
+            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+
+    // Changes a variable of the test program's environment, which the
+    // installer inherits, until the test ends.
+    void SetEnvironment(const std::string& name, const std::string& value)
+    {
+        char saved[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableA(name.c_str(), saved, sizeof saved);
+        m_savedEnvironment.emplace_back(
+            name, n && n < sizeof saved ? std::optional<std::string>(saved) : std::nullopt);
+        if (!SetEnvironmentVariableA(name.c_str(), value.c_str()))
+            Fail("cannot set the environment variable " + name, true);
+    }
+
+    static WindowlessRun RunInstaller(const std::string& arguments)
+    {
+        return RunWithoutWindows(std::string(kSetupDir) + "\\KindharbourAddon.exe", arguments,
+                                 kSetupDir);
+    }
+
+    Workstation m_workstation;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
+};
+
+INSTANTIATE_TEST_SUITE_P(Remove, LeftOverTest, testing::ValuesIn(kLeftOverCases),
+                         [](const testing::TestParamInfo<LeftOverCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(LeftOverTest, RemoveTakesOutWhatIsLeft)
+{
+    const LeftOverCase& c = GetParam();
+    if (c.host == Host::toolbar)
+        m_workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    else
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+    if (c.document)
+        WriteBytes(kDocument, *c.document);
+    if (c.displaySettings)
+        WriteBytes(kDisplayIni, *c.displaySettings);
+    if (!c.browser) {
+        MakeFolders(kPrograms);
+        SetEnvironment("ProgramFiles", kPrograms);
+        SetEnvironment("ProgramW6432", kPrograms);
+    }
+    if (c.launcher) {
+        WriteBytes(kLauncher, ReadBytes(Workstation::BuiltLauncher()).value_or(""));
+        WriteBytes(kPicture, ReadBytes(Workstation::ShippedPicture()).value_or(""));
+        WriteBytes(kSettings, kOldSettings);
+    }
+    std::unique_ptr<HeldFile> held;
+    if (c.launcherHeld)
+        held = std::make_unique<HeldFile>(kLauncher);
+    const Snapshot before = TakeSnapshot();
+
+    const WindowlessRun run = RunInstaller("/remove");
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    std::vector<std::string> expected{Start("/remove")};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(EventsOf(run), expected);
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), c.changed);
+    if (!held)
+        return;
+
+    // Once the host has let the launcher go, the next run finishes.
+    held.reset();
+    const WindowlessRun again = RunInstaller("/remove");
+    EXPECT_EQ(again.exitCode, 0u);
+    EXPECT_EQ(EventsOf(again),
+              (std::vector<std::string>{Start("/remove"), c.events[0], c.events[1],
+                                        Changed(kLauncher), Changed(kSettings),
+                                        Message(kLauncherFilesDeleted), Exit(0, "removed")}));
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), (std::vector<std::string>{kLauncher, kSettings}));
+}
+
+}  // namespace
