@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -863,6 +864,9 @@ const RenamingCase kRenamingCases[] = {
      Crlf(Document(kFaresButton + kOwnButton, LargeComment())), true},
     {"DocumentRenamedAwayOnInstall", kIdOk, Crlf(Document(kFaresButton, LargeComment())), false},
 };
+
+// A failing row names itself.
+void PrintTo(const RenamingCase& c, std::ostream* os) { *os << c.name; }
 
 class RenamingHostTest : public DataSafetyTest, public testing::WithParamInterface<RenamingCase> {};
 
