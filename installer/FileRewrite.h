@@ -63,10 +63,10 @@ public:
 // ReplaceFile refused with access denied), where the file system does not
 // do ReplaceFile (it answers that the function, the request or a parameter
 // is not supported), or no file can be created in the folder (a folder the
-// user may not add files to), the file is rewritten in
-// place instead, under an exclusive handle: its old content is first copied
-// to a backup in the user's temporary folder (GetTempPath), and written back
-// if writing the new content fails; the copy is deleted once the file holds
+// user may not add files to), the file is rewritten in place instead,
+// under an exclusive handle: its old content is first copied to a backup in
+// the user's temporary folder (GetTempPath), and written back if writing the
+// new content fails; the copy is deleted once the file holds
 // either content whole.  Where even that writing back failed, the copy stays
 // and CRewriteFailure (msg::DocumentMayBeIncomplete) names it.  Without that
 // copy nothing is written, and the failure names the folder with the
@@ -77,8 +77,9 @@ public:
 //
 // Every file this function made and could not delete, and every copy it
 // kept, is added to `leftOver`, on success and on failure alike; a failure
-// that left one names it in its message (msg::FileLeftBehind is for the
-// caller to add to a CFileException's or CFileChangedException's text).
+// that left one names it in its message (rewrite::NameLeftOver is for the
+// caller to name the others, after a success message or a CFileException's
+// or CFileChangedException's text).
 //
 // Every other failure throws CFileException with the system's code, naming
 // `path` (a file held open without sharing gives the sharing violation, a
