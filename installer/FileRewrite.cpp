@@ -113,6 +113,28 @@ CFileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info)
             Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
+rewrite::FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const CFileStamp stamp = StampOf(info);
+    return {info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow), stamp.m_size,
+            stamp.m_lastWrite};
+}
+
+// What is known of the file a name leads to; false when it cannot be looked
+// at.  Opened for its attributes only, which no other program's sharing
+// refuses.
+bool FactsAt(const std::wstring& path, rewrite::FileFacts& facts)
+{
+    Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.Valid() || !GetFileInformationByHandle(file.get(), &info))
+        return false;
+    facts = FactsOf(info);
+    return true;
+}
+
 // The stamp of the file a name leads to; false when there is none.
 bool StampAt(const std::wstring& path, CFileStamp& stamp)
 {
@@ -202,14 +224,25 @@ bool Exists(const std::wstring& name)
     return StampAt(name, ignored);
 }
 
+// Deletes a file, and tells whether it is gone.  A deletion reported done
+// is looked after: Wine deletes when the file is closed, and reports
+// success even where the folder then refuses to let it go (a folder in
+// which files may be created but not deleted).
+bool Delete(const std::wstring& name, DWORD& error)
+{
+    error = DeleteFileW(name.c_str()) ? 0 : GetLastError();
+    return !Exists(name);
+}
+
 // Deletes a file this rewrite made.  A program that holds it for a moment
 // (a virus scanner) is waited for, briefly; true when it is gone.
 bool DeleteMade(const std::wstring& name)
 {
     for (int attempt = 1;; ++attempt) {
-        if (DeleteFileW(name.c_str()) || !Exists(name))
+        DWORD error = 0;
+        if (Delete(name, error))
             return true;
-        if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
+        if (error != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
             return false;
         Sleep(rewrite::kPauseMilliseconds);
     }
@@ -267,13 +300,17 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
     if (const DWORD error = Overwrite(file.get(), bytes)) {
         // The old content goes back; the copy stays only if that fails too,
         // and then the message says where it is.
-        if (Overwrite(file.get(), original) == 0) {
-            DeleteOrList(backup, leftOver);
-            Fail(error, path);
-        }
+        const bool writtenBack = Overwrite(file.get(), original) == 0;
         const std::string kept = PathFromWide(backup);
-        leftOver.push_back(kept);
-        throw CRewriteFailure(msg::DocumentMayBeIncomplete(FileErrorText(error, path), path, kept));
+        if (writtenBack)
+            DeleteOrList(backup, leftOver);
+        else
+            leftOver.push_back(kept);
+        const rewrite::Ending ending =
+            rewrite::EndOfInPlace(writtenBack, FileErrorText(error, path), path, kept);
+        if (ending.told == rewrite::Told::filesNamed)
+            throw CRewriteFailure(ending.message);
+        Fail(error, path);
     }
     const bool closed = file.Close();
     const DWORD closeError = closed ? 0 : GetLastError();
@@ -286,8 +323,10 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
 class ReplacementFiles : public rewrite::Files {
 public:
     ReplacementFiles(const std::wstring& document, const std::wstring& backup,
-                     const std::wstring& temporary, const CFileStamp& expected)
-        : m_document(document), m_backup(backup), m_temporary(temporary), m_expected(expected)
+                     const std::wstring& temporary, const CFileStamp& expected,
+                     const rewrite::FileFacts& read)
+        : m_document(document), m_backup(backup), m_temporary(temporary), m_expected(expected),
+          m_read(read)
     {
     }
 
@@ -301,11 +340,25 @@ public:
         // keeps its stamp when it is moved there.
         return stamp == m_expected || (name == rewrite::Name::backup && stamp.m_size != 0);
     }
+    bool IsFileRead(rewrite::Name name) override
+    {
+        rewrite::FileFacts now;
+        return FactsAt(Of(name), now) && rewrite::IsFileRead(m_read, now);
+    }
     bool Move(rewrite::Name from, rewrite::Name to) override
     {
         return MoveFileExW(Of(from).c_str(), Of(to).c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    bool Delete(rewrite::Name name) override { return DeleteFileW(Of(name).c_str()); }
+    bool Replace(rewrite::Name from, rewrite::Name to) override
+    {
+        return MoveFileExW(Of(from).c_str(), Of(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    bool Delete(rewrite::Name name) override
+    {
+        DWORD ignored = 0;
+        return ::Delete(Of(name), ignored);
+    }
     void Pause() override { Sleep(rewrite::kPauseMilliseconds); }
 
     const std::wstring& Of(rewrite::Name name) const
@@ -322,34 +375,30 @@ private:
     const std::wstring& m_backup;
     const std::wstring& m_temporary;
     CFileStamp m_expected;
+    rewrite::FileFacts m_read;
 };
 
-// The end of a replacement that failed with `error` (or found the document
-// gone): files put in order, and the outcome told.
-void EndFailedReplacement(const std::string& path, const std::wstring& widePath,
-                          const std::wstring& backup, const std::wstring& temporary,
-                          const CFileStamp& expected, DWORD error, std::vector<std::string>& leftOver)
+// The end of a replacement: the files put in order, and the outcome told.
+// `error` is ReplaceFile's, 0 when it succeeded.
+void EndReplacement(const std::string& path, ReplacementFiles& files, DWORD error,
+                    std::vector<std::string>& leftOver)
 {
-    ReplacementFiles files(widePath, backup, temporary, expected);
-    const rewrite::Recovery recovery = rewrite::Recover(files);
+    const rewrite::Recovery recovery = error == 0 ? rewrite::Settle(files) : rewrite::Recover(files);
     for (rewrite::Name name : recovery.leftOver)
         leftOver.push_back(PathFromWide(files.Of(name)));
 
-    switch (recovery.document) {
-    case rewrite::Content::replacement:
-        // Gone since the check: the new file took the free name.
-        if (!recovery.originalInBackup)
-            return;
-        throw CRewriteFailure(
-            msg::PreviousContentKept(FileErrorText(error, path), path, PathFromWide(backup)));
-    case rewrite::Content::none:
-        if (recovery.originalInBackup)
-            throw CRewriteFailure(msg::DocumentNotPutBack(FileErrorText(error, path), path,
-                                                          PathFromWide(backup),
-                                                          PathFromWide(temporary)));
-        break;
-    case rewrite::Content::original:
-    case rewrite::Content::other:
+    const rewrite::Paths paths{path, PathFromWide(files.Of(rewrite::Name::backup)),
+                               PathFromWide(files.Of(rewrite::Name::temporary))};
+    const rewrite::Ending ending = rewrite::EndOfReplacement(
+        error == 0, recovery, error == 0 ? std::string() : FileErrorText(error, path), paths);
+    switch (ending.told) {
+    case rewrite::Told::done:
+        return;
+    case rewrite::Told::changed:
+        throw CFileChangedException(path);
+    case rewrite::Told::filesNamed:
+        throw CRewriteFailure(ending.message);
+    case rewrite::Told::fileError:
         break;
     }
     Fail(error, path);
@@ -415,6 +464,10 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         DeleteOrList(temporary, leftOver);
         throw CFileChangedException(path);
     }
+    // The file read, known by its place on the volume: ReplaceFile moves
+    // whatever stands at the path when it runs, and another program may
+    // have renamed its own file there since.
+    const rewrite::FileFacts read = FactsOf(info);
 
     // With a backup name ReplaceFile leaves the original under a name known
     // here whatever step fails.  A folder that takes one new file but not a
@@ -444,17 +497,14 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         Sleep(rewrite::kPauseMilliseconds);
     }
     guard.Close();
-    if (error == 0) {
-        DeleteOrList(backup, leftOver);
-        return;
-    }
-    if (next == rewrite::AfterReplace::inPlace) {
+    if (error != 0 && next == rewrite::AfterReplace::inPlace) {
         DeleteOrList(temporary, leftOver);
         DeleteOrList(backup, leftOver);
         RewriteInPlace(path, widePath, bytes, expected, error, path, leftOver);
         return;
     }
-    EndFailedReplacement(path, widePath, backup, temporary, expected, error, leftOver);
+    ReplacementFiles files(widePath, backup, temporary, expected, read);
+    EndReplacement(path, files, error, leftOver);
 }
 
 void WriteNewFile(const std::string& path, const std::string& bytes)

@@ -47,15 +47,26 @@ public:
 // until a file stands at the path again: the original is moved back, or
 // else the new file is moved in (CRewriteFailure: msg::PreviousContentKept),
 // or both stay where they are (CRewriteFailure: msg::DocumentNotPutBack).
-// Only when the file vanished between the check and the replacement does
-// the new file take its place by renaming, and the rewrite succeeds.
+// A file that vanished between the check and the replacement was taken away
+// by another program, which puts its own in its place: the new file is
+// deleted, nothing is put at the path, and CFileChangedException is thrown.
+//
+// The check cannot keep another program from renaming its own file onto
+// the path (the file read must be shared for deleting, for ReplaceFile):
+// after ReplaceFile, the file it moved to the backup name is compared with
+// the file that was read (volume and file index, RewriteRecovery.h).  When
+// it is another, it is put back at the path over the new content and
+// CFileChangedException is thrown; where that fails, it is kept under the
+// backup name (CRewriteFailure: msg::ChangedFileKept).
 //
 // When the user may write the file but not delete it (no delete access, or
-// ReplaceFile refused with access denied), or no file can be created in the
-// folder (a folder the user may not add files to), the file is rewritten in
-// place instead, under an exclusive handle: its old content is first copied
-// to a backup in the user's temporary folder (GetTempPath), and written back
-// if writing the new content fails; the copy is deleted once the file holds
+// ReplaceFile refused with access denied), where the file system does not
+// do ReplaceFile (it answers that the function, the request or a parameter
+// is not supported), or no file can be created in the folder (a folder the
+// user may not add files to), the file is rewritten in place instead,
+// under an exclusive handle: its old content is first copied to a backup in
+// the user's temporary folder (GetTempPath), and written back if writing the
+// new content fails; the copy is deleted once the file holds
 // either content whole.  Where even that writing back failed, the copy stays
 // and CRewriteFailure (msg::DocumentMayBeIncomplete) names it.  Without that
 // copy nothing is written, and the failure names the folder with the
@@ -66,8 +77,9 @@ public:
 //
 // Every file this function made and could not delete, and every copy it
 // kept, is added to `leftOver`, on success and on failure alike; a failure
-// that left one names it in its message (msg::FileLeftBehind is for the
-// caller to add to a CFileException's or CFileChangedException's text).
+// that left one names it in its message (rewrite::NameLeftOver is for the
+// caller to name the others, after a success message or a CFileException's
+// or CFileChangedException's text).
 //
 // Every other failure throws CFileException with the system's code, naming
 // `path` (a file held open without sharing gives the sharing violation, a

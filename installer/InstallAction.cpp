@@ -55,9 +55,9 @@ ActionOutcome CInstaller::Install()
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return DoInstall();
+        return NameLeftBehind(DoInstall());
     } catch (const CFileException& e) {
-        return FileErrorOutcome(e);
+        return NameLeftBehind(FileErrorOutcome(e));
     }
 }
 

@@ -81,6 +81,9 @@ private:
     // message on failure.
     bool WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
                               const toolbar::Text& text, ActionOutcome& outcome);
+    // The end of an action: the files the rewrite left behind named in its
+    // message, success or not, and listed among its changed files.
+    ActionOutcome NameLeftBehind(ActionOutcome outcome);
 
     // The Companions menu entry (CompanionsEntry.cpp).
     // Add and remove throw CFileException when a write fails; `changed`
@@ -105,6 +108,7 @@ private:
     std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
     CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
+    std::vector<std::string> m_leftBehind;  // files the current action's rewrite left
 };
 
 // The endings the actions share (ActionOutcome.cpp).  `changed` lists the

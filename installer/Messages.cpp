@@ -184,6 +184,13 @@ std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view
                  " may be incomplete: its previous content was kept in ", backup, "."});
 }
 
+std::string ChangedFileKept(std::string_view path, std::string_view kept)
+{
+    return Join({"The file ", path,
+                 " was changed while this program was running.  The other program's file could "
+                 "not be put back: it was kept in ", kept, ", and ", path, " holds the new content."});
+}
+
 std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder)
 {
     return Join({"Unable to add the Kindharbour button to ", path, ": the path ", folder,

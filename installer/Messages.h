@@ -54,6 +54,9 @@ std::string DocumentNotPutBack(std::string_view fileError, std::string_view path
                                std::string_view backup, std::string_view temporary);
 std::string DocumentMayBeIncomplete(std::string_view fileError, std::string_view path,
                                     std::string_view backup);
+// Another program renamed its save onto the toolbar document while it was
+// being replaced, and that save could not be put back: it is in `kept`.
+std::string ChangedFileKept(std::string_view path, std::string_view kept);
 // The software folder's path would not come back whole from the narrow
 // toolbar document's code page.
 std::string PathNotInDocumentCodePage(std::string_view path, std::string_view folder);

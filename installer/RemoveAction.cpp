@@ -17,9 +17,9 @@ ActionOutcome CInstaller::Remove()
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return DoRemove();
+        return NameLeftBehind(DoRemove());
     } catch (const CFileException& e) {
-        return FileErrorOutcome(e);
+        return NameLeftBehind(FileErrorOutcome(e));
     }
 }
 

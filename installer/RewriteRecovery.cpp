@@ -1,11 +1,23 @@
 #include "RewriteRecovery.h"
 
+#include "Messages.h"
+
 namespace rewrite {
 
 namespace {
 
+constexpr unsigned long kInvalidFunction = 1;
 constexpr unsigned long kAccessDenied = 5;
 constexpr unsigned long kSharingViolation = 32;
+constexpr unsigned long kNotSupported = 50;
+constexpr unsigned long kInvalidParameter = 87;
+
+// What a file system answers for an operation it does not do, such as
+// ReplaceFile on some network servers.
+bool MeansNotSupported(unsigned long error)
+{
+    return error == kInvalidFunction || error == kNotSupported || error == kInvalidParameter;
+}
 
 // An action tried until it succeeds, at most kTries times.
 template <class Action>
@@ -31,6 +43,13 @@ bool Remove(Files& files, Name name)
 
 Files::~Files() = default;
 
+bool IsFileRead(const FileFacts& read, const FileFacts& now)
+{
+    if (read.index != 0 && now.volume == read.volume && now.index == read.index)
+        return true;
+    return now.size == read.size && now.lastWrite == read.lastWrite;
+}
+
 AfterReplace DecideAfterReplace(unsigned long error, bool documentStands, bool temporaryStands,
                                 int tries)
 {
@@ -40,7 +59,7 @@ AfterReplace DecideAfterReplace(unsigned long error, bool documentStands, bool t
         return AfterReplace::recover;
     if (error == kSharingViolation && tries < kTries)
         return AfterReplace::retry;
-    if (error == kAccessDenied)
+    if (error == kAccessDenied || MeansNotSupported(error))
         return AfterReplace::inPlace;
     return AfterReplace::recover;
 }
@@ -55,9 +74,17 @@ Recovery Recover(Files& files)
     } else if (result.originalInBackup &&
                Repeatedly(files, [&] { return files.Move(Name::backup, Name::document); })) {
         result.document = Content::original;
-    } else if (files.Exists(Name::temporary) &&
+    } else if (result.originalInBackup && files.Exists(Name::temporary) &&
                Repeatedly(files, [&] { return files.Move(Name::temporary, Name::document); })) {
         result.document = Content::replacement;
+    } else if (!result.originalInBackup) {
+        // Not ours to fill: the program that took the document away puts
+        // its own there.
+        result.document = Content::gone;
+        for (Name name : {Name::temporary, Name::backup})
+            if (!Remove(files, name))
+                result.leftOver.push_back(name);
+        return result;
     }
 
     if (result.document == Content::none) {
@@ -75,6 +102,68 @@ Recovery Recover(Files& files)
     if (keepBackup || !Remove(files, Name::backup))
         result.leftOver.push_back(Name::backup);
     return result;
+}
+
+Recovery Settle(Files& files)
+{
+    Recovery result;
+    result.document = Content::replacement;
+    if (!files.Exists(Name::backup))
+        return result;
+    if (files.IsFileRead(Name::backup)) {
+        result.originalInBackup = true;
+        if (!Remove(files, Name::backup))
+            result.leftOver.push_back(Name::backup);
+        return result;
+    }
+    // Another program's save, renamed onto the path between the check and
+    // ReplaceFile: it goes back where that program put it.
+    if (Repeatedly(files, [&] { return files.Replace(Name::backup, Name::document); })) {
+        result.document = Content::other;
+        return result;
+    }
+    result.otherInBackup = true;
+    result.leftOver.push_back(Name::backup);
+    return result;
+}
+
+Ending EndOfReplacement(bool replaced, const Recovery& files, std::string_view fileError,
+                        const Paths& paths)
+{
+    if (replaced) {
+        if (files.otherInBackup)
+            return {Told::filesNamed, msg::ChangedFileKept(paths.document, paths.backup)};
+        return {files.document == Content::other ? Told::changed : Told::done, {}};
+    }
+    switch (files.document) {
+    case Content::replacement:
+        return {Told::filesNamed, msg::PreviousContentKept(fileError, paths.document, paths.backup)};
+    case Content::none:
+        return {Told::filesNamed, msg::DocumentNotPutBack(fileError, paths.document, paths.backup,
+                                                          paths.temporary)};
+    case Content::gone:
+        return {Told::changed, {}};
+    case Content::original:
+    case Content::other:
+        break;
+    }
+    return {Told::fileError, {}};
+}
+
+Ending EndOfInPlace(bool writtenBack, std::string_view fileError, std::string_view document,
+                    std::string_view backup)
+{
+    if (writtenBack)
+        return {Told::fileError, {}};
+    return {Told::filesNamed, msg::DocumentMayBeIncomplete(fileError, document, backup)};
+}
+
+std::string NameLeftOver(std::string text, const std::vector<std::string>& leftOver)
+{
+    for (const std::string& file : leftOver)
+        if (text.find(file) == std::string::npos)
+            text = msg::FileLeftBehind(text, file);
+    return text;
 }
 
 std::wstring BackupName(const std::wstring& documentName, const LocalTime& time, int attempt)

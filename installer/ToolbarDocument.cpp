@@ -1,11 +1,14 @@
 // The custom toolbar document as a file: reading it in either storage form,
 // creating a new one, and writing it back in the form it was found in.
+#include <algorithm>
+
 #include "CodePage.h"
 #include "File.h"
 #include "FileRewrite.h"
 #include "Installer.h"
 #include "Messages.h"
 #include "RewriteCheck.h"
+#include "RewriteRecovery.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
 
@@ -101,15 +104,15 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
         return false;
     }
     // Files the rewrite left (a copy it kept, one it could not delete) are
-    // named among the changed files, and in the message of a failure.
+    // named among the changed files, and in the action's message, whatever
+    // its end (NameLeftBehind).
     std::vector<std::string> leftOver;
     const auto fail = [&](std::string text) {
         for (const std::string& file : leftOver)
-            if (text.find(file) == std::string::npos)
-                text = msg::FileLeftBehind(text, file);
-        for (const std::string& file : leftOver)
             outcome.changedFiles.push_back(file);
-        outcome = Failed(std::move(text), std::move(outcome.changedFiles));
+        m_leftBehind.insert(m_leftBehind.end(), leftOver.begin(), leftOver.end());
+        outcome = Failed(rewrite::NameLeftOver(std::move(text), leftOver),
+                         std::move(outcome.changedFiles));
         return false;
     };
     try {
@@ -126,5 +129,17 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
     }
     for (const std::string& file : leftOver)
         outcome.changedFiles.push_back(file);
+    m_leftBehind.insert(m_leftBehind.end(), leftOver.begin(), leftOver.end());
     return true;
+}
+
+ActionOutcome CInstaller::NameLeftBehind(ActionOutcome outcome)
+{
+    outcome.text = rewrite::NameLeftOver(std::move(outcome.text), m_leftBehind);
+    for (const std::string& file : m_leftBehind)
+        if (std::find(outcome.changedFiles.begin(), outcome.changedFiles.end(), file) ==
+            outcome.changedFiles.end())
+            outcome.changedFiles.push_back(file);
+    m_leftBehind.clear();
+    return outcome;
 }

@@ -24,12 +24,14 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "LogEvents.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -782,6 +784,137 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
 }
 
 // ---------------------------------------------------------------------------
+// A host that saves by renaming: its new document takes the document's
+// name, and the old one goes to another name (or away first, to make room).
+// The installer's guard keeps others from writing the document between its
+// check and ReplaceFile, but must let ReplaceFile rename it, and so lets the
+// host rename it too.  The host here acts as soon as the installer's
+// khb*.tmp appears, that is between the check and ReplaceFile.  Whatever
+// the host put at the path stays there, whatever it took away stays away,
+// and the run says that the document changed.
+
+class RenamingHost {
+public:
+    // `saved`: the host's new document, renamed onto the path; none: the
+    // host only takes the old one away (its new one would follow later).
+    RenamingHost(const std::string& path, const std::optional<std::string>& saved)
+    {
+        const std::string newName = path + ".new";
+        if (saved)
+            WriteBytes(newName, *saved);
+        m_thread = std::thread([this, path, newName, saved] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            while (GetTickCount64() < deadline) {
+                WIN32_FIND_DATAA entry;
+                HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);
+                if (search == INVALID_HANDLE_VALUE)
+                    continue;
+                FindClose(search);
+                // Replacing a file that another program holds open is
+                // refused where renames lack POSIX semantics (Wine, and
+                // Windows before 10): the old document goes first then.
+                if (saved && MoveFileExA(newName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                    m_acted = true;
+                    return;
+                }
+                m_tookAway = MoveFileExA(path.c_str(), (path + ".old").c_str(), 0) != 0;
+                m_acted = m_tookAway && (!saved || MoveFileExA(newName.c_str(), path.c_str(), 0));
+                return;
+            }
+        });
+    }
+    ~RenamingHost()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    RenamingHost(const RenamingHost&) = delete;
+    RenamingHost& operator=(const RenamingHost&) = delete;
+
+    // True when the host did all it meant to.
+    bool Acted()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_acted;
+    }
+    // The old document went to "<document>.old".
+    bool TookAway()
+    {
+        Acted();
+        return m_tookAway;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_acted{false};
+    std::atomic<bool> m_tookAway{false};
+};
+
+struct RenamingCase {
+    const char* name;
+    int button;
+    std::string before;
+    bool hostSaves;  // the host renames a new document onto the path
+};
+
+const RenamingCase kRenamingCases[] = {
+    {"SaveRenamedOntoThePathOnInstall", kIdOk, Crlf(Document(kFaresButton, LargeComment())), true},
+    {"SaveRenamedOntoThePathOnRemove", kIdRemove,
+     Crlf(Document(kFaresButton + kOwnButton, LargeComment())), true},
+    {"DocumentRenamedAwayOnInstall", kIdOk, Crlf(Document(kFaresButton, LargeComment())), false},
+};
+
+// A failing row names itself.
+void PrintTo(const RenamingCase& c, std::ostream* os) { *os << c.name; }
+
+class RenamingHostTest : public DataSafetyTest, public testing::WithParamInterface<RenamingCase> {};
+
+INSTANTIATE_TEST_SUITE_P(DataSafety, RenamingHostTest, testing::ValuesIn(kRenamingCases),
+                         [](const testing::TestParamInfo<RenamingCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
+{
+    const RenamingCase& c = GetParam();
+    const std::string hostDocument = Crlf(Document(kMailButton + kFaresButton + kOwnButton));
+    const std::optional<std::string> expected =
+        c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt;
+    // The host may come too late, after the installer's ReplaceFile: it
+    // then renames the installer's result, the action has succeeded, and
+    // the case is tried afresh.  An installer that does not look at what it
+    // replaced fails every try.
+    constexpr int kTries = 5;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SetUp();
+        WriteBytes(DocumentPath(), c.before);
+        InstallerRun run = OpenInstaller();
+        ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+
+        RenamingHost host(DocumentPath(), c.hostSaves ? std::optional<std::string>(hostDocument)
+                                                      : std::nullopt);
+        const std::string shown = Press(run, c.button);
+        run.process.WaitForExit();
+        ASSERT_TRUE(host.Acted()) << "the host never saw the installer's temporary file";
+        const bool tooLate = shown != DocumentChanged(DocumentPath()) &&
+                             (c.hostSaves ? ReadBytes(DocumentPath()) == expected
+                                          : ReadBytes(DocumentPath() + ".old") != c.before);
+        if (tooLate && attempt < kTries)
+            continue;
+
+        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << attempt;
+        EXPECT_EQ(ReadBytes(DocumentPath()), expected);
+        if (host.TookAway()) {
+            EXPECT_EQ(ReadBytes(DocumentPath() + ".old"), c.before);
+        }
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Names(kSwDir, "CAToolbar.xml.*.bak"), std::vector<std::string>{});
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // A look at the document that fails for another reason than its absence is
 // reported with the system's cause, never taken for "no document yet"
 // (which would have the install create an empty one in its place).
@@ -1031,6 +1164,66 @@ TEST_F(DocumentFolderTest, UndeletableLastButtonsDocumentKeepsVisibleUnset)
     if (!Prepare(Crlf(Document(kOwnButton)), "immutable " + kToolbarFolder + "\n"))
         return;
     ExpectUndeletableDocumentKeepsTheToolbarShown(std::nullopt);
+}
+
+// A folder in which files can be created but neither deleted nor renamed
+// (chattr +a): ReplaceFile is refused, the document is rewritten in place,
+// and the run succeeds.  The temporary file and the backup placeholder made
+// for ReplaceFile stay: the message names each, and so does the log.
+TEST_F(DocumentFolderTest, FilesLeftBehindBySuccessAreNamed)
+{
+    const std::string before = Crlf(Document(kFaresButton));
+    if (!Prepare(before, "append-only " + kToolbarFolder + "\n"))
+        return;
+
+    const WindowlessRun run = RunWithoutWindows(std::string(kSetupDir) + "\\KindharbourAddon.exe",
+                                                "/install", kSetupDir);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(ReadBytes(kFolderDocument), Crlf(Document(kFaresButton + kOwnButton)));
+    const std::vector<std::string> temporary = Names(kToolbarFolder + "\\", "khb*.tmp");
+    const std::vector<std::string> backups = Names(kToolbarFolder + "\\", "CAToolbar.xml.*.bak");
+    ASSERT_EQ(temporary.size(), 1u) << run.output;
+    ASSERT_EQ(backups.size(), 1u) << run.output;
+    const std::string leftTemporary = kToolbarFolder + "\\" + temporary[0];
+    const std::string leftBackup = kToolbarFolder + "\\" + backups[0];
+    EXPECT_NE(run.output.find("] " + Message(kButtonAdded + "  The file " + leftTemporary +
+                                             " was left behind and may be deleted.  The file " +
+                                             leftBackup + " was left behind and may be deleted.") +
+                              "\r\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("] " + Changed(leftTemporary) + "\r\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("] " + Changed(leftBackup) + "\r\n"), std::string::npos) << run.output;
+}
+
+// The in-place rewrite succeeds, but its copy of the old content in the
+// user's temporary folder cannot be deleted (the folder is append-only):
+// the message names the copy, which holds the old content.
+TEST_F(DocumentFolderTest, CopyOfTheOldContentLeftBySuccessIsNamed)
+{
+    const std::string before = Crlf(Document(kFaresButton));
+    if (Stage() == "prepare") {
+        // Copies left by earlier runs of this case, which the check stage
+        // cannot delete.
+        for (const std::string& name : Names(UserTempFolder(), "CAToolbar.xml.*.bak"))
+            DeleteIfAny(UserTempFolder() + name);
+    }
+    if (!Prepare(before, "immutable " + kToolbarFolder + "\nappend-only " + UserTempFolder() + "\n"))
+        return;
+
+    const std::vector<std::string> earlier = Names(UserTempFolder(), "CAToolbar.xml.*.bak");
+    InstallerRun run = OpenInstaller();
+    const std::string shown = Press(run, kIdOk);
+    run.process.WaitForExit();
+    EXPECT_EQ(ReadBytes(kFolderDocument), Crlf(Document(kFaresButton + kOwnButton)));
+    std::vector<std::string> copies = Names(UserTempFolder(), "CAToolbar.xml.*.bak");
+    for (const std::string& name : earlier)
+        std::erase(copies, name);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = UserTempFolder() + copies[0];
+    EXPECT_EQ(ReadBytes(copy), before);
+    EXPECT_EQ(shown, kButtonAdded + "  The file " + copy + " was left behind and may be deleted.");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #                     no room left: a file in it cannot grow
 #   immutable FOLDER  chattr +i: no file can be created in FOLDER, while the
 #                     files in it stay writable
+#   append-only FOLDER  chattr +a: files can be created in FOLDER, but none
+#                     deleted or renamed
 set -euo pipefail
 program=$1
 list="$WINEPREFIX/drive_c/e2e/linux.txt"
@@ -26,7 +28,7 @@ locked=()
 mounted=()
 undo() {
   local f
-  for f in "${locked[@]}"; do chattr -i "$f" 2>/dev/null || true; done
+  for f in "${locked[@]}"; do chattr -ia "$f" 2>/dev/null || true; done
   for f in "${mounted[@]}"; do umount "$f" 2>/dev/null || umount -l "$f" 2>/dev/null || true; done
   locked=()
   mounted=()
@@ -64,6 +66,7 @@ for name in $cases; do
     case $step in
       fill) fill "$folder" ;;
       immutable) chattr +i "$folder"; locked+=("$folder") ;;
+      append-only) chattr +a "$folder"; locked+=("$folder") ;;
       *) echo "unknown step: $step"; exit 1 ;;
     esac
   done < <(tr -d '\r' < "$list")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 using rewrite::AfterReplace;
 using rewrite::Content;
 using rewrite::Name;
+using rewrite::Told;
 
 namespace {
 
@@ -23,21 +25,32 @@ const char* NameText(Name name)
 }
 
 // Three names and what each holds ("original", "new", "" for the empty
-// placeholder, "saved" for another program's save), with moves and
-// deletions that fail a given number of times first (-1: always).
+// placeholder, "saved" for another program's save), with moves,
+// replacements and deletions that fail a given number of times first (-1:
+// always).
 class FakeFiles : public rewrite::Files {
 public:
     std::map<Name, std::string> held;
     std::map<std::pair<Name, Name>, int> moveFailures;
+    std::map<std::pair<Name, Name>, int> replaceFailures;
     std::map<Name, int> deleteFailures;
     int pauses = 0;
     std::vector<std::string> deletedWithoutDocument;
 
     bool Exists(Name name) override { return held.count(name) != 0; }
     bool HoldsOriginal(Name name) override { return Exists(name) && held[name] == "original"; }
+    bool IsFileRead(Name name) override { return Exists(name) && held[name] == "original"; }
     bool Move(Name from, Name to) override
     {
         if (Fails(moveFailures[{from, to}]) || !Exists(from) || Exists(to))
+            return false;
+        held[to] = held[from];
+        held.erase(from);
+        return true;
+    }
+    bool Replace(Name from, Name to) override
+    {
+        if (Fails(replaceFailures[{from, to}]) || !Exists(from))
             return false;
         held[to] = held[from];
         held.erase(from);
@@ -111,10 +124,6 @@ TEST(Recover, PutsAFileAtThePathBeforeDeletingAnything)
         {"nothing moved, neither made file can be deleted", untouched, {},
          {{Name::temporary, kAlways}, {Name::backup, kAlways}}, Content::original, false,
          {Name::temporary, Name::backup}, untouched},
-        // The document went away since the check: the new file takes the
-        // free name.
-        {"document gone", {{Name::backup, ""}, {Name::temporary, "new"}}, {}, {},
-         Content::replacement, false, {}, {{Name::document, "new"}}},
         // Another program saved at the path meanwhile: its save stays, and
         // so does the original beside it.
         {"another save at the path",
@@ -136,6 +145,114 @@ TEST(Recover, PutsAFileAtThePathBeforeDeletingAnything)
     }
 }
 
+// The document went away between the check and ReplaceFile, and the
+// backup name holds only the empty placeholder: another program took the
+// document away (to rename its own save in after).  The new file does not
+// take the free name; what this run made goes.
+TEST(Recover, PutsNothingWhereAnotherProgramTookTheDocumentAway)
+{
+    const std::map<Name, std::string> gone = {{Name::backup, ""}, {Name::temporary, "new"}};
+    const RecoveryCase cases[] = {
+        {"placeholder and new file deleted", gone, {}, {}, Content::gone, false, {}, {}},
+        {"no placeholder", {{Name::temporary, "new"}}, {}, {}, Content::gone, false, {}, {}},
+        {"the new file held up twice", gone, {}, {{Name::temporary, 2}}, Content::gone, false, {},
+         {}},
+        {"the new file cannot be deleted", gone, {}, {{Name::temporary, kAlways}}, Content::gone,
+         false, {Name::temporary}, {{Name::temporary, "new"}}},
+        {"the placeholder cannot be deleted", gone, {}, {{Name::backup, kAlways}}, Content::gone,
+         false, {Name::backup}, {{Name::backup, ""}}},
+    };
+    for (const RecoveryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        files.held = c.before;
+        files.deleteFailures = c.deleteFailures;
+        const rewrite::Recovery recovery = rewrite::Recover(files);
+        EXPECT_EQ(recovery.document, c.document);
+        EXPECT_EQ(recovery.originalInBackup, c.originalInBackup);
+        EXPECT_FALSE(recovery.otherInBackup);
+        EXPECT_EQ(recovery.leftOver, c.leftOver);
+        EXPECT_EQ(files.held, c.after);
+    }
+}
+
+// After a ReplaceFile that succeeded the new content is at the path, and
+// under the backup name whatever stood there when it ran: the file read,
+// or another program's save renamed onto the path after the check.
+TEST(Settle, DeletesTheFileReadAndPutsAnotherProgramsFileBack)
+{
+    const std::map<Name, std::string> replaced = {{Name::document, "new"}, {Name::backup, "original"}};
+    const std::map<Name, std::string> saveAside = {{Name::document, "new"}, {Name::backup, "saved"}};
+    const struct {
+        const char* name;
+        std::map<Name, std::string> before;
+        std::map<std::pair<Name, Name>, int> replaceFailures;
+        std::map<Name, int> deleteFailures;
+        Content document;
+        bool originalInBackup, otherInBackup;
+        std::vector<Name> leftOver;
+        std::map<Name, std::string> after;
+    } cases[] = {
+        {"the file read is deleted", replaced, {}, {}, Content::replacement, true, false, {},
+         {{Name::document, "new"}}},
+        {"the file read, held up twice", replaced, {}, {{Name::backup, 2}}, Content::replacement,
+         true, false, {}, {{Name::document, "new"}}},
+        {"the file read cannot be deleted", replaced, {}, {{Name::backup, kAlways}},
+         Content::replacement, true, false, {Name::backup}, replaced},
+        {"another program's save goes back", saveAside, {}, {}, Content::other, false, false, {},
+         {{Name::document, "saved"}}},
+        {"another program's save goes back on the third try", saveAside,
+         {{{Name::backup, Name::document}, 2}}, {}, Content::other, false, false, {},
+         {{Name::document, "saved"}}},
+        {"another program's save cannot go back: it is kept", saveAside,
+         {{{Name::backup, Name::document}, kAlways}}, {}, Content::replacement, false, true,
+         {Name::backup}, saveAside},
+        {"nothing under the backup name", {{Name::document, "new"}}, {}, {}, Content::replacement,
+         false, false, {}, {{Name::document, "new"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        files.held = c.before;
+        files.replaceFailures = c.replaceFailures;
+        files.deleteFailures = c.deleteFailures;
+        const rewrite::Recovery settled = rewrite::Settle(files);
+        EXPECT_EQ(settled.document, c.document);
+        EXPECT_EQ(settled.originalInBackup, c.originalInBackup);
+        EXPECT_EQ(settled.otherInBackup, c.otherInBackup);
+        EXPECT_EQ(settled.leftOver, c.leftOver);
+        EXPECT_EQ(files.held, c.after);
+        EXPECT_EQ(files.deletedWithoutDocument, std::vector<std::string>{});
+    }
+}
+
+TEST(IsFileRead, IsTheSamePlaceOnTheVolumeOrElseTheSameStamp)
+{
+    const rewrite::FileFacts read{0x1234, 77, 4096, 133000000000000000};
+    const struct {
+        const char* name;
+        rewrite::FileFacts now;
+        bool isFileRead;
+    } cases[] = {
+        {"the same file", read, true},
+        {"the same file, written since", {0x1234, 77, 5000, 133000000000000001}, true},
+        {"another file", {0x1234, 78, 5000, 133000000000000001}, false},
+        {"another file of the same size", {0x1234, 78, 4096, 133000000000000001}, false},
+        {"the same index on another volume", {0x9999, 77, 5000, 133000000000000001}, false},
+        // FAT numbers a file by its directory entry, which a rename moves.
+        {"renamed on FAT: a new index, the same stamp", {0x1234, 91, 4096, 133000000000000000},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite::IsFileRead(read, c.now), c.isFileRead);
+    }
+    // A file system that gives no index: only the stamp tells.
+    const rewrite::FileFacts noIndex{0x1234, 0, 4096, 133000000000000000};
+    EXPECT_TRUE(rewrite::IsFileRead(noIndex, noIndex));
+    EXPECT_FALSE(rewrite::IsFileRead(noIndex, {0x1234, 0, 5000, 133000000000000001}));
+}
+
 TEST(Recover, TriesEachMoveAndDeletionABoundedNumberOfTimes)
 {
     FakeFiles files;
@@ -149,7 +266,8 @@ TEST(Recover, TriesEachMoveAndDeletionABoundedNumberOfTimes)
 TEST(DecideAfterReplace, RetriesASharingViolationAndRewritesInPlaceWhenDeletingIsDenied)
 {
     constexpr unsigned long kAccessDenied = 5, kSharingViolation = 32, kMoveReplacement2 = 1177,
-                            kRemoveReplaced = 1175;
+                            kRemoveReplaced = 1175, kInvalidFunction = 1, kNotSupported = 50,
+                            kInvalidParameter = 87, kFileNotFound = 2;
     const struct {
         unsigned long error;
         bool documentStands, temporaryStands;
@@ -165,6 +283,13 @@ TEST(DecideAfterReplace, RetriesASharingViolationAndRewritesInPlaceWhenDeletingI
         {kAccessDenied, false, true, 1, AfterReplace::recover},
         {kMoveReplacement2, false, true, 1, AfterReplace::recover},
         {kRemoveReplaced, true, true, 1, AfterReplace::recover},
+        // A file system (a network server) that does not do ReplaceFile.
+        {kInvalidFunction, true, true, 1, AfterReplace::inPlace},
+        {kNotSupported, true, true, 1, AfterReplace::inPlace},
+        {kInvalidParameter, true, true, 1, AfterReplace::inPlace},
+        {kNotSupported, false, true, 1, AfterReplace::recover},
+        {kInvalidParameter, true, false, 1, AfterReplace::recover},
+        {kFileNotFound, false, true, 1, AfterReplace::recover},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.error << " " << c.documentStands << c.temporaryStands
@@ -182,4 +307,110 @@ TEST(BackupName, IsTheDocumentsNameAndTheLocalTime)
               L"CAToolbar.xml.2027-01-02T030405-2.bak");
     EXPECT_EQ(rewrite::BackupName(L"Werkzeugleiste \u00e4.xml", {2026, 6, 30, 23, 59, 59}, 12),
               L"Werkzeugleiste \u00e4.xml.2026-06-30T235959-12.bak");
+}
+
+// What the user reads once the files are in order: which content stands at
+// the document's path, and where the other one is.
+TEST(Ending, NamesTheFilesThatHoldEachContent)
+{
+    const std::string error = "Disk full while accessing C:\\Tessaly\\SW\\CAToolbar.xml.";
+    const rewrite::Paths paths{"C:\\Tessaly\\SW\\CAToolbar.xml",
+                               "C:\\Tessaly\\SW\\CAToolbar.xml.2026-12-15T113000.bak",
+                               "C:\\Tessaly\\SW\\khb3F.tmp"};
+    const std::string copy = "C:\\Users\\ann\\Temp\\CAToolbar.xml.2026-12-15T113000.bak";
+    const auto recovered = [](Content document, bool originalInBackup, bool otherInBackup = false) {
+        rewrite::Recovery recovery;
+        recovery.document = document;
+        recovery.originalInBackup = originalInBackup;
+        recovery.otherInBackup = otherInBackup;
+        return recovery;
+    };
+    const auto failed = [&](const rewrite::Recovery& recovery) {
+        return [=] { return rewrite::EndOfReplacement(false, recovery, error, paths); };
+    };
+    const auto replaced = [&](const rewrite::Recovery& recovery) {
+        return [=] { return rewrite::EndOfReplacement(true, recovery, "", paths); };
+    };
+    const struct {
+        const char* name;
+        std::function<rewrite::Ending()> end;
+        Told told;
+        std::string message;
+    } cases[] = {
+        {"replaced", replaced(recovered(Content::replacement, true)), Told::done, ""},
+        {"replaced, another program's save put back", replaced(recovered(Content::other, false)),
+         Told::changed, ""},
+        {"replaced, another program's save kept",
+         replaced(recovered(Content::replacement, false, true)), Told::filesNamed,
+         "The file C:\\Tessaly\\SW\\CAToolbar.xml was changed while this program was running.  "
+         "The other program's file could not be put back: it was kept in "
+         "C:\\Tessaly\\SW\\CAToolbar.xml.2026-12-15T113000.bak, and "
+         "C:\\Tessaly\\SW\\CAToolbar.xml holds the new content."},
+        {"failed, the original at the path", failed(recovered(Content::original, true)),
+         Told::fileError, ""},
+        {"failed, another program's save at the path", failed(recovered(Content::other, true)),
+         Told::fileError, ""},
+        {"failed, the new content moved in", failed(recovered(Content::replacement, true)),
+         Told::filesNamed,
+         "Disk full while accessing C:\\Tessaly\\SW\\CAToolbar.xml.  The file "
+         "C:\\Tessaly\\SW\\CAToolbar.xml holds the new content; its previous content was kept in "
+         "C:\\Tessaly\\SW\\CAToolbar.xml.2026-12-15T113000.bak."},
+        {"failed, nothing could be put at the path", failed(recovered(Content::none, true)),
+         Told::filesNamed,
+         "Disk full while accessing C:\\Tessaly\\SW\\CAToolbar.xml.  The file "
+         "C:\\Tessaly\\SW\\CAToolbar.xml could not be put back: its previous content is in "
+         "C:\\Tessaly\\SW\\CAToolbar.xml.2026-12-15T113000.bak, its new content in "
+         "C:\\Tessaly\\SW\\khb3F.tmp."},
+        {"failed, the document taken away", failed(recovered(Content::gone, false)), Told::changed,
+         ""},
+        {"in place, the old content written back",
+         [&] { return rewrite::EndOfInPlace(true, error, paths.document, copy); }, Told::fileError,
+         ""},
+        {"in place, the old content not written back",
+         [&] { return rewrite::EndOfInPlace(false, error, paths.document, copy); },
+         Told::filesNamed,
+         "Disk full while accessing C:\\Tessaly\\SW\\CAToolbar.xml.  The file "
+         "C:\\Tessaly\\SW\\CAToolbar.xml may be incomplete: its previous content was kept in "
+         "C:\\Users\\ann\\Temp\\CAToolbar.xml.2026-12-15T113000.bak."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rewrite::Ending ending = c.end();
+        EXPECT_EQ(ending.told, c.told);
+        EXPECT_EQ(ending.message, c.message);
+    }
+}
+
+// Every file a rewrite left behind is named in the action's message, after
+// what it says, unless the message names it already.
+TEST(NameLeftOver, NamesEachFileNotNamedYet)
+{
+    const std::string added = "The button has been added.\nClose and reopen it.";
+    const std::string bak = "C:\\T\\CAToolbar.xml.2026-12-15T113000.bak";
+    const std::string tmp = "C:\\T\\khb3F.tmp";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> leftOver;
+        std::string named;
+    } cases[] = {
+        {"nothing left", added, {}, added},
+        {"a backup left",
+         added,
+         {bak},
+         added + "  The file C:\\T\\CAToolbar.xml.2026-12-15T113000.bak was left behind and may "
+                 "be deleted."},
+        {"two files left, in order",
+         added,
+         {tmp, bak},
+         added + "  The file C:\\T\\khb3F.tmp was left behind and may be deleted.  The file "
+                 "C:\\T\\CAToolbar.xml.2026-12-15T113000.bak was left behind and may be deleted."},
+        {"a file the text names already", "Its content was kept in " + bak + ".", {bak, tmp},
+         "Its content was kept in " + bak +
+             ".  The file C:\\T\\khb3F.tmp was left behind and may be deleted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite::NameLeftOver(c.text, c.leftOver), c.named);
+    }
 }
