@@ -142,15 +142,17 @@ bool CRunLog::OpenFile(const std::string& path, DWORD& error)
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
     // The lock around each line needs read or write access to the data:
     // read it is, which keeps the writes at the end.  Where the log may be
-    // appended to but not read, it is written without the lock.  Other runs
-    // may have the file open at the same time, and anyone may read it
-    // meanwhile.
+    // appended to but not read, or another writer holds it open without
+    // letting others read it, it is written without the lock (where the
+    // file system gives none to such a handle).  Other runs may have the
+    // file open at the same time, and anyone may read it meanwhile.
     const DWORD accesses[] = {FILE_APPEND_DATA | FILE_READ_DATA, FILE_APPEND_DATA};
     for (const DWORD access : accesses) {
         m_hFile = CreateFileA(path.c_str(), access,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (m_hFile != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
+        if (m_hFile != INVALID_HANDLE_VALUE ||
+            (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION))
             break;
     }
     if (m_hFile == INVALID_HANDLE_VALUE) {

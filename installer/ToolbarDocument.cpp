@@ -55,7 +55,9 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
             m_bClearAttributes ? ReadXmlDocumentText(path) : ReadXmlDocumentBytes(bytes);
         if (!xml)
             return ReadResult::notParsable;
-        text = std::move(*xml);
+        // The parser's CR LF line ends become the working text's LF, as a
+        // narrow document's do in text mode (written back as CR LF).
+        text = toolbar::LineEndsFromCrLf(*xml);
     }
 
     // A DTD may give the document a meaning the installer cannot see: it is
@@ -117,7 +119,8 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
     };
     try {
         RewriteFile(path,
-                    m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(text) : TextToDisk(ToNarrow(text)),
+                    m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text))
+                                      : TextToDisk(ToNarrow(text)),
                     m_toolbarStamp, leftOver);
     } catch (const CFileChangedException&) {
         // The host saved the document after it was read: its save wins.

@@ -160,4 +160,26 @@ std::string Utf16DocumentBytes(const Text& text) {
     return bytes;
 }
 
+Text LineEndsFromCrLf(const Text& text) {
+    Text out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+Text LineEndsToCrLf(const Text& text) {
+    Text out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char16_t unit : text) {
+        if (unit == u'\n')
+            out += u'\r';
+        out += unit;
+    }
+    return out;
+}
+
 }  // namespace toolbar

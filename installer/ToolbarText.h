@@ -82,4 +82,16 @@ bool MentionsButtons(const Text& text);
 // little-endian up to the text's first NUL.
 std::string Utf16DocumentBytes(const Text& text);
 
+// Line ends of a UTF-16 document's working text.  The XML parser gives
+// every line end of the document as CR LF.  In the working text a line ends
+// in LF, as in a narrow document's after its text-mode reading: the element
+// the installer builds and the line feeds a block takes along then meet the
+// same line ends in both forms, so a replace or a remove leaves no line end
+// behind and a second run finds the document as the first left it.  On the
+// way to the file every LF becomes CR LF again.  As in text mode, only a CR
+// LF pair becomes LF and a lone CR stays, so that LineEndsFromCrLf undoes
+// LineEndsToCrLf exactly.
+Text LineEndsFromCrLf(const Text& text);
+Text LineEndsToCrLf(const Text& text);
+
 }  // namespace toolbar

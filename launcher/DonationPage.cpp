@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "App.h"
 #include "DonationAddress.h"
 #include "MessageBox.h"
+#include "PageNotOpenedReason.h"
 #include "SystemError.h"
 #include "resource.h"
 
@@ -49,9 +51,10 @@ std::optional<std::string> ReadStoredAddress(const std::string& settingsPath)
 }
 
 // Hands the address to the program registered for its scheme; false, with
-// the system's error, when there is none or it cannot be started.  The
-// shell's own error window is left out: ours gives the reason.  The program
-// ends right after, so the shell finishes its work before it returns.
+// the system's error, when there is none or it cannot be started (never
+// 0, see PageNotOpenedReason).  The shell's own error window is left out:
+// ours gives the reason.  The program ends right after, so the shell
+// finishes its work before it returns.
 bool OpenPage(const char* page, DWORD& error)
 {
     // The shell may use COM to find the program, and asks its callers for
@@ -63,8 +66,11 @@ bool OpenPage(const char* page, DWORD& error)
     info.lpVerb = "open";
     info.lpFile = page;
     info.nShow = SW_SHOWNORMAL;
+    SetLastError(ERROR_SUCCESS);
     const bool opened = ShellExecuteExA(&info) != FALSE;
-    error = opened ? 0 : GetLastError();
+    error = opened ? 0
+                   : PageNotOpenedReason(GetLastError(),
+                                         reinterpret_cast<std::uintptr_t>(info.hInstApp));
     if (SUCCEEDED(com))
         CoUninitialize();
     return opened;

@@ -915,8 +915,8 @@ TEST_F(InstallerActionsTest, InstallThenRemoveGivesBackTheSameDocument)
 }
 
 // A UTF-16 document is read through the XML parser and written back as
-// UTF-16: FF FE, then the parser's text, with the element's LF-only lines
-// on install.  Around the buttons the layout is the parser's.
+// UTF-16: FF FE, then the parser's text, with CR LF line ends, the inserted
+// element's too.  Around the buttons the layout is the parser's.
 TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
 {
     AddToolbarHost();
@@ -931,7 +931,7 @@ TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
     std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
     ASSERT_TRUE(text) << "not UTF-16 after the install";
     EXPECT_NE(text->find(fares), std::string::npos) << *text;
-    EXPECT_NE(text->find(kOwnButton + "\t</Buttons>"), std::string::npos) << *text;
+    EXPECT_NE(text->find(Crlf(kOwnButton + "\t</Buttons>")), std::string::npos) << *text;
 
     {
         InstallerRun run = OpenInstaller();

@@ -368,11 +368,11 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
         break;
     case Route::utf16Document: {
         // Around the buttons the layout is the XML parser's; the new
-        // element has LF line ends.
+        // element's line ends are CR LF, as the others'.
         const std::optional<std::string> text = Utf8FromUtf16Bytes(afterInstall);
         ASSERT_TRUE(text) << "not UTF-16 after the install";
         EXPECT_NE(text->find(Crlf(OtherButton())), std::string::npos) << *text;
-        EXPECT_NE(text->find(OwnButton() + "\t</Buttons>"), std::string::npos) << *text;
+        EXPECT_NE(text->find(Crlf(OwnButton() + "\t</Buttons>")), std::string::npos) << *text;
         break;
     }
     case Route::menu:
@@ -387,20 +387,8 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
     EXPECT_EQ(replaceSaid.events, (std::vector<std::string>{Start("/install"), info, present,
                                                               added, Event("exit", "0 (installed)")}));
     EXPECT_EQ(replaceSaid.changed, Changed(replaced));
-    if (c.route == Route::utf16Document) {
-        // The parser gives the new element's line ends back as CR LF, which
-        // the replace leaves behind as an empty line: what is stated here is
-        // the button, once, with the code page's paths.
-        const std::optional<std::string> text = Utf8FromUtf16Bytes(ReadBytes(Ansi(entryFile)));
-        ASSERT_TRUE(text) << "not UTF-16 after the replace";
-        EXPECT_NE(text->find(Crlf(OtherButton())), std::string::npos) << *text;
-        const size_t own = text->find(OwnButton());
-        EXPECT_NE(own, std::string::npos) << *text;
-        EXPECT_EQ(text->find("Kindharbour", own + OwnButton().size()), std::string::npos) << *text;
-        EXPECT_EQ(text->find("Kindharbour"), text->find("Kindharbour", own)) << *text;
-    } else {
-        EXPECT_EQ(ReadBytes(Ansi(entryFile)), afterInstall) << "the entry was not replaced in place";
-    }
+    // The entry is rebuilt where it is, to the same bytes, on every route.
+    EXPECT_EQ(ReadBytes(Ansi(entryFile)), afterInstall) << "the entry was not replaced in place";
 
     const WindowlessRun remove = Run("/remove");
     EXPECT_EQ(remove.exitCode, 0u) << remove.output;

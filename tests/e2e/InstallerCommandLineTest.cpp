@@ -1401,4 +1401,158 @@ TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
     EXPECT_EQ(ReadBytes(kLog), run.output);
 }
 
+// ---------------------------------------------------------------------------
+// A log held by another writer
+
+// Another program holds the shared log open to append to it, and lets others
+// write it but not read it (a logging agent, a run of an older installer).
+class LogWriter {
+public:
+    explicit LogWriter(const std::string& log, const std::string& line)
+        : m_h(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                          nullptr))
+    {
+        DWORD written = 0;
+        if (m_h == INVALID_HANDLE_VALUE ||
+            !WriteFile(m_h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+            Fail("cannot write " + log, true);
+    }
+    ~LogWriter() { Close(); }
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    void Close()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+// The run cannot open the log for reading beside such a writer; it appends
+// to it all the same (without the lock around each line where the file
+// system gives none to an append-only handle), and ends with its own code.
+TEST_F(InstallerCommandLineTest, LogHeldByAWriterThatDeniesReadingIsAppendedTo)
+{
+    Prepare(Host::freshToolbar);
+    const std::string earlier = "2026-01-05T07:00:00.000+00:00 [1] exit: 0 (installed)\r\n";
+    LogWriter writer(kLog, earlier);
+
+    const CommandRun run = RunInstaller("/status \"/log=" + kLog + "\"");
+    writer.Close();
+    EXPECT_EQ(run.exitCode, kNotInstalled) << run.output;
+    EXPECT_EQ(run.windows, std::vector<std::string>{});
+    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start("/status"), kToolbarInfo,
+                                                       Note(ReadyNote("Cadrelle")),
+                                                       Exit(10, "not installed")}));
+    EXPECT_EQ(ReadBytes(kLog), earlier + run.output);
+}
+
+// ---------------------------------------------------------------------------
+// A logon script that runs /install at every logon, on a UTF-16 document
+//
+// The layout of a UTF-16 document is the XML parser's, and is not stated
+// here; what is: repeated runs converge.  A second /install leaves the
+// document byte for byte as the first left it, and an install followed by a
+// remove gives the same bytes every time.  The document stays UTF-16, with
+// the other buttons as they were and in their order.
+
+const std::string kNotesButton =
+    Button("C:\\Apps\\notes.bmp", "C:\\Apps\\notes.exe", "Notes", "/new");
+
+// UTF-16LE code units of ASCII text, without the byte order mark: what a
+// UTF-16 document holds where it holds that text.
+std::string Utf16Units(const std::string& ascii) { return Utf16(ascii).substr(2); }
+
+struct Utf16Case {
+    const char* name;
+    std::string document;           // the host's, with CR LF line ends
+    std::vector<std::string> buttons;  // in the document after an install, in order
+};
+
+void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.name; }
+
+const Utf16Case kUtf16Cases[] = {
+    {"OtherButtons", Utf16(Crlf(Document(kFaresButton + kNotesButton))),
+     {kFaresButton, kNotesButton, kOwnButton}},
+    {"OwnBetweenOthers", Utf16(Crlf(Document(kFaresButton + kOwnButton + kNotesButton))),
+     {kFaresButton, kOwnButton, kNotesButton}},
+};
+
+class Utf16LogonScriptTest : public InstallerCommandLineTest,
+                             public testing::WithParamInterface<Utf16Case> {
+protected:
+    void SetUp() override
+    {
+        InstallerCommandLineTest::SetUp();
+        Prepare(Host::freshToolbar);
+        WriteBytes(kDocument, GetParam().document);
+    }
+
+    // Runs the installer; the document's bytes afterwards.
+    static std::string Run(const std::string& command)
+    {
+        const CommandRun run = RunInstaller(command);
+        EXPECT_EQ(run.exitCode, kSuccess) << command << "\n" << run.output;
+        return ReadBytes(kDocument).value_or("(no document)");
+    }
+
+    // A UTF-16 document holding these buttons, each as it was (line ends
+    // CR LF), in this order, and the Kindharbour button only among them.
+    static void ExpectButtons(const std::string& document, const std::vector<std::string>& buttons)
+    {
+        EXPECT_EQ(document.compare(0, 2, "\xFF\xFE"), 0) << "not UTF-16";
+        size_t at = 0;
+        for (const std::string& button : buttons) {
+            at = document.find(Utf16Units(Crlf(button)), at);
+            ASSERT_NE(at, std::string::npos) << "missing or out of order: " << button;
+        }
+        const std::string toolTip = Utf16Units("<ToolTip><![CDATA[Kindharbour]]></ToolTip>");
+        const size_t own = document.find(toolTip);
+        const bool listed = std::count(buttons.begin(), buttons.end(), kOwnButton) != 0;
+        EXPECT_EQ(own != std::string::npos, listed);
+        if (listed) {
+            EXPECT_EQ(document.find(toolTip, own + 1), std::string::npos)
+                << "the Kindharbour button more than once";
+        } else {
+            EXPECT_EQ(document.find(Utf16Units("Kindharbour")), std::string::npos);
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Utf16LogonScriptTest, testing::ValuesIn(kUtf16Cases),
+                         [](const testing::TestParamInfo<Utf16Case>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(Utf16LogonScriptTest, FourInstallsLeaveTheDocumentAsTheFirstLeftIt)
+{
+    const std::string first = Run("/install");
+    ExpectButtons(first, GetParam().buttons);
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_EQ(Run("/install"), first) << "install " << n;
+}
+
+// Every remove leaves the same bytes, and every install after a remove the
+// same bytes (the button then goes in after the others).
+TEST_P(Utf16LogonScriptTest, InstallAndRemoveGiveTheSameBytesEveryTime)
+{
+    std::vector<std::string> others = GetParam().buttons;
+    others.erase(std::find(others.begin(), others.end(), kOwnButton));
+    std::vector<std::string> reinstalled = others;
+    reinstalled.push_back(kOwnButton);
+
+    ExpectButtons(Run("/install"), GetParam().buttons);
+    const std::string removed = Run("/remove");
+    ExpectButtons(removed, others);
+    const std::string installed = Run("/install");
+    ExpectButtons(installed, reinstalled);
+
+    EXPECT_EQ(Run("/remove"), removed) << "the second remove";
+    EXPECT_EQ(Run("/install"), installed) << "the third install";
+}
+
 }  // namespace

@@ -315,9 +315,8 @@ TEST_P(DoctypeTest, DocumentIsUnableToParseAndLeftAsItWas)
 // White space in a UTF-16 document is text of the document: the indentation
 // and a foreign button's one-blank argument come back from an install and a
 // remove byte for byte.  Around them the layout is the parser's: it ends the
-// document with a line end, and writes the inserted element's LF as CR LF,
-// so that the remove's cut, which takes only the line feeds after a button
-// with it, leaves one line end where the element was.
+// document with a line end.  The element goes in and out with its own line
+// end, leaving none behind.
 
 TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
 {
@@ -346,7 +345,7 @@ TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
         EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
         run.process.WaitForExit();
     }
-    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note + "\n") + "\n")));
+    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note) + "\n")));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,8 @@
 //    ours; and the block runs from "<Button>" to "</Button>", widened only
 //    over tabs before and line feeds after.
 //  - The UTF-16 storage form is FF FE and two bytes a unit up to the first
-//    NUL.
+//    NUL.  A working text's line ends, written as CR LF, come back as they
+//    were.
 //
 // A broken property aborts, and libFuzzer keeps the input.
 #include <cstddef>
@@ -121,6 +122,8 @@ void CheckStorageForm(const Text& text)
     const size_t units = std::min(text.size(), text.find(u'\0'));
     Require(bytes.size() == 2 + 2 * units, "FF FE and two bytes a unit up to the first NUL");
     Require(bytes.compare(0, 2, "\xFF\xFE") == 0, "the byte order mark");
+    Require(toolbar::LineEndsFromCrLf(toolbar::LineEndsToCrLf(text)) == text,
+            "line ends written as CR LF come back as the working text's");
 }
 
 }  // namespace

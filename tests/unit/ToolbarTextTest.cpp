@@ -473,3 +473,108 @@ TEST(Utf16DocumentBytes, ADocumentWithAnInsertedElementKeepsItsLineFeeds) {
               "\xFF\xFE"s + "<\0B\0u\0t\0t\0o\0n\0s\0>\0\n\0"s + "<\0B\0u\0t\0t\0o\0n\0>\0\n\0"s +
                   "<\0/\0B\0u\0t\0t\0o\0n\0s\0>\0"s);
 }
+
+// ---- Line ends of a UTF-16 document's working text ------------------------
+
+TEST(LineEnds, CrLfPairsBecomeLineFeedsAndBack) {
+    const struct {
+        const char* name;
+        Text stored;   // as the parser gives it, and as it goes to the file
+        Text working;
+    } cases[] = {
+        {"none", u"<A/>", u"<A/>"},
+        {"CR LF", u"a\r\nb\r\n", u"a\nb\n"},
+        {"empty lines", u"\r\n\r\n\r\n", u"\n\n\n"},
+        {"a lone CR stays", u"a\rb", u"a\rb"},
+        {"a CR before a CR LF stays", u"a\r\r\nb", u"a\r\nb"},
+        {"a CR at the end stays", u"a\r", u"a\r"},
+        {"tabs and blanks stay", u"\t \r\n\t\t", u"\t \n\t\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toolbar::LineEndsFromCrLf(c.stored), c.working);
+        EXPECT_EQ(toolbar::LineEndsToCrLf(c.working), c.stored);
+    }
+    // A lone line feed (not in the parser's text) goes to the file as CR LF.
+    EXPECT_EQ(toolbar::LineEndsFromCrLf(u"a\nb"), u"a\nb");
+    EXPECT_EQ(toolbar::LineEndsToCrLf(u"a\nb"), u"a\r\nb");
+}
+
+// Install and remove on a UTF-16 document as the actions do them, through a
+// stand-in for the XML parser that gives the document's text the way the
+// parser does: every line end as CR LF, the blanks after the root dropped
+// and one CR LF there instead.
+namespace {
+
+Text ParserText(const std::string& bytes) {
+    Text units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                       static_cast<unsigned char>(bytes[i + 1]) << 8);
+    Text text;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] == u'\r' || units[i] == u'\n') {
+            if (units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')
+                ++i;
+            text += u"\r\n";
+        } else {
+            text += units[i];
+        }
+    }
+    text.erase(text.find_last_of(u'>') + 1);
+    return text + u"\r\n";
+}
+
+std::string InstallUtf16(const std::string& bytes) {
+    Text text = toolbar::LineEndsFromCrLf(ParserText(bytes));
+    const Text element = Widen(toolbar::BuildButtonElement(kSwDir));
+    const ButtonScan own = toolbar::FindOwnButton(text, 0);
+    text = own.found ? toolbar::ReplaceBlock(text, own, element)
+                     : *toolbar::InsertButtonElement(text, element);
+    return toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text));
+}
+
+std::string RemoveUtf16(const std::string& bytes) {
+    const CutResult cut = toolbar::CutOwnButtons(toolbar::LineEndsFromCrLf(ParserText(bytes)));
+    EXPECT_TRUE(cut.cut);
+    return toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(cut.text));
+}
+
+// The host's form of a document: UTF-16 with CR LF line ends.
+std::string HostUtf16(const Text& text) {
+    return toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text));
+}
+
+}  // namespace
+
+TEST(LineEnds, RepeatedInstallsOfAUtf16DocumentLeaveItAsTheFirstLeftIt) {
+    const Text own = Widen(toolbar::BuildButtonElement(kSwDir));
+    const struct {
+        const char* name;
+        Text document;
+        Text installed;  // the parser's CR LF after the root stays
+    } cases[] = {
+        {"added after the others", Document(kOther + kOther), Document(kOther + kOther + own) + u"\n"},
+        {"rebuilt between the others", Document(kOther + kOwn + kOther),
+         Document(kOther + own + kOther) + u"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = InstallUtf16(HostUtf16(c.document));
+        EXPECT_EQ(first, HostUtf16(c.installed));
+        std::string again = first;
+        for (int run = 2; run <= 4; ++run) {
+            again = InstallUtf16(again);
+            EXPECT_EQ(again, first) << "install " << run;
+        }
+    }
+}
+
+TEST(LineEnds, InstallThenRemoveOfAUtf16DocumentGivesTheSameBytesEveryTime) {
+    const std::string original = HostUtf16(Document(kOther + kOther));
+    const std::string installed = InstallUtf16(original);
+    const std::string removed = RemoveUtf16(installed);
+    EXPECT_EQ(removed, HostUtf16(Document(kOther + kOther) + u"\n"));
+    EXPECT_EQ(InstallUtf16(removed), installed);
+    EXPECT_EQ(RemoveUtf16(InstallUtf16(removed)), removed);
+}
