@@ -42,14 +42,18 @@ bool CanMakeWritable(const std::string& path)
     CFileStatus status;
     if (!CFile::GetStatus(path, status) || !filerules::IsReadOnlyOrHidden(status.m_dwAttributes))
         return true;
-    return SetFileAttributesA(path.c_str(), status.m_dwAttributes) != FALSE;
+    const DWORD kept = filerules::WritableAttributes(status.m_dwAttributes);
+    const DWORD same = (status.m_dwAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) |
+                       (kept == FILE_ATTRIBUTE_NORMAL ? 0 : kept);
+    return SetFileAttributesA(path.c_str(), same) != FALSE;
 }
 
 // A file the install copies from its own folder.
 std::optional<ActionOutcome> CheckShippedFile(const std::wstring& folder, const wchar_t* name)
 {
     const std::wstring path = folder + L"\\" + name;
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
     const DWORD error = GetLastError();
     if (!filerules::MeansNoFile(error))

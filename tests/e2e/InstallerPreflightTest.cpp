@@ -132,16 +132,16 @@ std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& af
 // "<local time><offset> [<process id>] <event>: <text>" CR LF, the start
 // line left out.
 
-struct Run {
+struct CommandRun {
     DWORD exitCode = 0;
     std::vector<std::string> events;
 };
 
-Run RunInstaller(const std::string& command)
+CommandRun RunInstaller(const std::string& command)
 {
     const WindowlessRun run = RunWithoutWindows(kInstaller, command, kSetupDir);
     EXPECT_TRUE(run.windows.empty()) << command << " showed a window";
-    Run result;
+    CommandRun result;
     result.exitCode = run.exitCode;
     const std::string process = " [" + std::to_string(run.processId) + "] ";
     size_t begin = 0;
@@ -180,8 +180,8 @@ enum class Obstacle {
     packageWithoutPicture,    // no Kindharbour.bmp beside the installer
     packageWithoutLauncher,   // no KindHarb.exe beside the installer
     menuPackageWithoutLauncher,  // the same on the menu route
-    unmappedSwDrive,          // SWDIR=Q:\SW\, a drive that does not exist
-    unmappedDataDrive,        // DATADIR=Q:\Data\
+    unmappedSwDrive,          // SWDIR on drive Q:, which does not exist
+    unmappedDataDrive,        // DATADIR on drive Q:, which does not exist
 };
 
 // Lays the workstation out; gives the file to lock, if any.
@@ -311,7 +311,7 @@ TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
     const Snapshot before = TakeSnapshot();
     for (const char* command : {"/status", "/install", "/status"}) {
         SCOPED_TRACE(command);
-        const Run run = RunInstaller(command);
+        const CommandRun run = RunInstaller(command);
         EXPECT_EQ(run.exitCode, 1603u);
         EXPECT_EQ(run.events, std::string(command) == "/install" ? c.install : c.status);
         EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
@@ -337,7 +337,7 @@ TEST_F(LauncherMissingTest, StatusSaysNotInstalledAndInstallCompletesIt)
     SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
     const std::string present = Note(ButtonPresentNote("Cadrelle"));
 
-    Run run = RunInstaller("/status");
+    CommandRun run = RunInstaller("/status");
     EXPECT_EQ(run.exitCode, 10u);
     EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, present, Exit(10, "not installed")}));
 
