@@ -552,11 +552,13 @@ const InstallFailure kInstallFailures[] = {
      [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
      Reached::nothing},
     // The new document is written beside the old one and cannot take its
-    // place: the old one stays whole, and the new one goes away.
+    // place: the old one stays whole, and the new one goes away.  The
+    // holder's reading already keeps the install's own exclusive reading
+    // out, which the install meets in its look before its first change.
     {"DocumentCannotBeReplaced", Crlf(Document(kFaresButton)), [] {},
      [] { HoldAgainstReplacing(DocumentPath()); },
      [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
-     Reached::pictureCopied},
+     Reached::nothing},
 };
 
 class InstallFailureTest : public InstallerActionsTest,
@@ -585,8 +587,9 @@ TEST_P(InstallFailureTest, ReportsAndEndsKeepingWhatWasDone)
     g_held.clear();
 
     EXPECT_EQ(LauncherCopied(), c.reached >= Reached::launcherCopied);
-    if (c.reached == Reached::nothing)
+    if (c.reached == Reached::nothing) {
         EXPECT_EQ(ReadBytes(Workstation::Launcher()), kOldLauncher);
+    }
     EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()),
               c.reached >= Reached::settingsDeleted ? std::nullopt
                                                     : std::optional<std::string>(kOldSettings));
