@@ -4,6 +4,7 @@
 // written again, and an existing Kindharbour button is rebuilt in place.
 // What can be seen to stand in the way is looked at before the first change
 // (InstallCheck.cpp); a failure part-way after that undoes nothing.
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -55,6 +56,7 @@ ActionOutcome CInstaller::Install()
     // What stands in the way and can be seen beforehand ends the install
     // before its first change: a half-done install is a state no later run
     // should have to find its way out of.
+    m_checkedToolbar.reset();
     if (std::optional<ActionOutcome> refusal = CheckInstall())
         return std::move(*refusal);
     // A file that could not even be looked at ends the action with the
@@ -152,7 +154,11 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
     outcome.changedFiles.push_back(picture);
 
     const std::string path = GetToolbarFilePath();
+    // The document as the checks read it: the rewrite compares the file
+    // with that reading, so a host's save at any time since is noticed.
+    std::optional<toolbar::Text> checked = std::exchange(m_checkedToolbar, std::nullopt);
     if (!CFile::Exists(path)) {
+        checked.reset();
         // A document that cannot be created is reported as the file error it
         // is, and the user may try again.
         try {
@@ -168,7 +174,9 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
 
     try {
         toolbar::Text text;
-        if (!ReadToolbarDocumentForAction(path, text, outcome))
+        if (checked)
+            text = std::move(*checked);
+        else if (!ReadToolbarDocumentForAction(path, text, outcome))
             return;
         const toolbar::Text original = text;
         if (!PlaceToolbarButton(path, text, outcome))

@@ -136,5 +136,6 @@ std::optional<ActionOutcome> CInstaller::CheckToolbarDocument(const std::string&
         return outcome;
     if (!IsSafeRewrite(original, text))
         return Failed(msg::UnableToParse(path));
+    m_checkedToolbar = original;
     return std::nullopt;
 }

@@ -116,6 +116,9 @@ private:
     std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
     CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
+    // The toolbar document's text as the checks before an install read it,
+    // which the install then works on; nothing when they did not read it.
+    std::optional<toolbar::Text> m_checkedToolbar;
 };
 
 // The folder the installer runs from, where the launcher and the button
