@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "File.h"
+#include "HostPaths.h"
 #include "Installer.h"
 #include "Messages.h"
 #include "VersionResource.h"
@@ -50,6 +51,18 @@ void Block(Detection& result, std::string note)
     result.canInstall = false;
 }
 
+// The drive letter of a WIN.INI folder that Windows does not know (a
+// network drive not yet connected at logon), or empty.  Every look there
+// fails as if nothing were there, which would pass for no host, or for no
+// settings: the look could not be made, and the run must say so.
+std::string MissingDrive(const std::string& folder)
+{
+    const std::string drive = DriveOf(folder);
+    if (drive.empty() || GetDriveTypeA((drive + "\\").c_str()) != DRIVE_NO_ROOT_DIR)
+        return {};
+    return drive;
+}
+
 }  // namespace
 
 Detection CInstaller::DetectHost(bool clearAttributes)
@@ -78,6 +91,12 @@ void CInstaller::DetectProduct(Detection& result)
     m_strSwDir = ReadTallowmereKey("SWDIR");
     if (m_strSwDir.empty()) {
         DisableActions(result, msg::NoProductInstalled());
+        return;
+    }
+
+    if (const std::string drive = MissingDrive(m_strSwDir); !drive.empty()) {
+        DisableActions(result, msg::DriveNotFound(drive, "SWDIR"));
+        result.hostFound = true;  // whether one is there cannot be told
         return;
     }
 
@@ -128,6 +147,10 @@ void CInstaller::DetectProduct(Detection& result)
     m_strDataDir = ReadTallowmereKey("DATADIR");
     if (m_strDataDir.empty()) {
         Block(result, msg::NoDataDir());
+        return;
+    }
+    if (const std::string drive = MissingDrive(m_strDataDir); !drive.empty()) {
+        Block(result, msg::DriveNotFound(drive, "DATADIR"));
         return;
     }
 

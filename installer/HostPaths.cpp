@@ -26,3 +26,14 @@ bool IsFullPath(std::string_view path)
     }
     return path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
 }
+
+std::string DriveOf(std::string_view path)
+{
+    if (path.size() < 2 || path[1] != ':')
+        return {};
+    const char drive = path[0];
+    if ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'))
+        return std::string(path.substr(0, 2));
+    return {};
+}
+

@@ -17,3 +17,8 @@ std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir);
 // Whether a path names its drive or share: "X:\...", "X:/..." or "\\server\...".
 // "X:name", "\name" and plain names depend on a current folder.
 bool IsFullPath(std::string_view path);
+
+// The drive a path names by its letter, "X:", or empty (a UNC path, a
+// relative one).
+std::string DriveOf(std::string_view path);
+

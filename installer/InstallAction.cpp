@@ -2,7 +2,9 @@
 // register it, as a toolbar button or as a Companions menu item.  Install
 // and replace are one action: files are overwritten, the menu entry is
 // written again, and an existing Kindharbour button is rebuilt in place.
-// A failure part-way undoes nothing.
+// What can be seen to stand in the way is looked at before the first change
+// (InstallCheck.cpp); a failure part-way after that undoes nothing.
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -12,12 +14,9 @@
 #include "ProfileValue.h"
 #include "SystemError.h"
 
-namespace {
-
-// The folder the installer runs from, where the launcher and the button
-// picture must lie.  Taken in UTF-16, so that a folder whose name the ANSI
-// code page cannot spell still works; the buffer grows until the whole
-// module path fits: a cut path would copy files from somewhere else.
+// Taken in UTF-16, so that a folder whose name the ANSI code page cannot
+// spell still works; the buffer grows until the whole module path fits: a
+// cut path would copy files from somewhere else.
 std::wstring InstallerFolder()
 {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -31,6 +30,8 @@ std::wstring InstallerFolder()
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace {
 
 // Copies a file shipped beside the installer to a host path; false with the
 // system's error code taken at once.
@@ -52,6 +53,12 @@ toolbar::Text WideText(const std::wstring& wide)
 
 ActionOutcome CInstaller::Install()
 {
+    // What stands in the way and can be seen beforehand ends the install
+    // before its first change: a half-done install is a state no later run
+    // should have to find its way out of.
+    m_checkedToolbar.reset();
+    if (std::optional<ActionOutcome> refusal = CheckInstall())
+        return std::move(*refusal);
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
@@ -60,6 +67,8 @@ ActionOutcome CInstaller::Install()
         return NameLeftBehind(FileErrorOutcome(e));
     }
 }
+
+bool CInstaller::HasLauncher() const { return CFile::Exists(m_strSwDir + "KindHarb.exe"); }
 
 ActionOutcome CInstaller::DoInstall()
 {
@@ -100,6 +109,36 @@ ActionOutcome CInstaller::DoInstall()
     return outcome;
 }
 
+bool CInstaller::PlaceToolbarButton(const std::string& path, toolbar::Text& text,
+                                    ActionOutcome& outcome) const
+{
+    // The element's paths come from the ANSI profile functions: in a
+    // UTF-16 document they are spelt through the ANSI code page, in a
+    // narrow one they keep their bytes.  Where the document's code page
+    // (the thread's) is not the ANSI one, those bytes may not come back
+    // from it whole, and the button would name a file that is not there.
+    const std::string narrowElement = toolbar::BuildButtonElement(m_strSwDir);
+    if (!m_bUnicodeToolbar && !RoundTrips(narrowElement)) {
+        outcome = Failed(msg::PathNotInDocumentCodePage(path, m_strSwDir),
+                         std::move(outcome.changedFiles));
+        return false;
+    }
+    const toolbar::Text element = m_bUnicodeToolbar ? WideText(PathToWide(narrowElement))
+                                                    : ToWide(narrowElement);
+    const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);
+    if (own.found) {
+        text = toolbar::ReplaceBlock(text, own, element);
+        return true;
+    }
+    std::optional<toolbar::Text> inserted = toolbar::InsertButtonElement(text, element);
+    if (!inserted) {
+        outcome = Failed(msg::NoButtonsEndTag(path), std::move(outcome.changedFiles));
+        return false;
+    }
+    text = std::move(*inserted);
+    return true;
+}
+
 void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome)
 {
     const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
@@ -115,7 +154,11 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
     outcome.changedFiles.push_back(picture);
 
     const std::string path = GetToolbarFilePath();
+    // The document as the checks read it: the rewrite compares the file
+    // with that reading, so a host's save at any time since is noticed.
+    std::optional<toolbar::Text> checked = std::exchange(m_checkedToolbar, std::nullopt);
     if (!CFile::Exists(path)) {
+        checked.reset();
         // A document that cannot be created is reported as the file error it
         // is, and the user may try again.
         try {
@@ -131,34 +174,13 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
 
     try {
         toolbar::Text text;
-        if (!ReadToolbarDocumentForAction(path, text, outcome))
+        if (checked)
+            text = std::move(*checked);
+        else if (!ReadToolbarDocumentForAction(path, text, outcome))
             return;
-
-        // The element's paths come from the ANSI profile functions: in a
-        // UTF-16 document they are spelt through the ANSI code page, in a
-        // narrow one they keep their bytes.  Where the document's code page
-        // (the thread's) is not the ANSI one, those bytes may not come back
-        // from it whole, and the button would name a file that is not there.
-        const std::string narrowElement = toolbar::BuildButtonElement(m_strSwDir);
-        if (!m_bUnicodeToolbar && !RoundTrips(narrowElement)) {
-            outcome = Failed(msg::PathNotInDocumentCodePage(path, m_strSwDir),
-                             std::move(outcome.changedFiles));
-            return;
-        }
-        const toolbar::Text element = m_bUnicodeToolbar ? WideText(PathToWide(narrowElement))
-                                                        : ToWide(narrowElement);
         const toolbar::Text original = text;
-        const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);
-        if (own.found) {
-            text = toolbar::ReplaceBlock(text, own, element);
-        } else {
-            std::optional<toolbar::Text> inserted = toolbar::InsertButtonElement(text, element);
-            if (!inserted) {
-                outcome = Failed(msg::NoButtonsEndTag(path), std::move(outcome.changedFiles));
-                return;
-            }
-            text = std::move(*inserted);
-        }
+        if (!PlaceToolbarButton(path, text, outcome))
+            return;
         if (!WriteToolbarDocument(path, original, text, outcome))
             return;
     } catch (const CFileException& e) {

@@ -7,6 +7,7 @@
 // and never detect again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,17 @@ public:
     // left in the software folder goes, with its settings file.
     ActionOutcome RemoveLauncherLeftBehind();
 
+    // What an install would meet before its first change, looked at in the
+    // order the install meets it and without changing anything: nothing
+    // when the install can go ahead, else the failure it would end with.
+    // What only trying tells (a copy or a write refused, a file another
+    // program takes meanwhile) is not known here.  Takes the detection's
+    // findings as they stand, as the actions do.
+    std::optional<ActionOutcome> CheckInstall();
+    // Whether the launcher the button or menu item starts is in the
+    // software folder.  A look that fails throws CFileException.
+    bool HasLauncher() const;
+
 private:
     // Detection (Detection.cpp).
     void DetectProduct(Detection& result);
@@ -92,10 +104,18 @@ private:
     void AddCompanionsEntry(std::vector<std::string>& changed);
     void RemoveCompanionsEntry(std::vector<std::string>& changed);
 
+    // The checks before an install (InstallCheck.cpp).
+    std::optional<ActionOutcome> DoCheckInstall();
+    std::optional<ActionOutcome> CheckToolbarDocument(const std::string& path);
+
     // The actions (InstallAction.cpp, RemoveAction.cpp).
     ActionOutcome DoInstall();
     ActionOutcome DoRemove();
     void InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome);
+    // The document's text `text`, as read, with the Kindharbour button put
+    // in: rebuilt where it is, else added before "</Buttons>".  False, with
+    // the outcome failed, where that cannot be done.
+    bool PlaceToolbarButton(const std::string& path, toolbar::Text& text, ActionOutcome& outcome) const;
     void RemoveToolbarButton(ActionOutcome& outcome);
     bool DeleteToolbarDocument(const std::string& path, ActionOutcome& outcome);
     bool DeleteLauncherFiles(ActionOutcome& outcome);
@@ -109,7 +129,14 @@ private:
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
     CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
     std::vector<std::string> m_leftBehind;  // files the current action's rewrite left
+    // The toolbar document's text as the checks before an install read it,
+    // which the install then works on; nothing when they did not read it.
+    std::optional<toolbar::Text> m_checkedToolbar;
 };
+
+// The folder the installer runs from, where the launcher and the button
+// picture lie that an install copies (InstallAction.cpp).
+std::wstring InstallerFolder();
 
 // The endings the actions share (ActionOutcome.cpp).  `changed` lists the
 // files the action had changed before it ended.

@@ -104,6 +104,12 @@ std::string ToolbarButtonPresent(std::string_view product)
 
 std::string CannotAct(std::string_view fileError) { return Join({fileError, kNoAction}); }
 
+std::string DriveNotFound(std::string_view drive, std::string_view key)
+{
+    return Join({"The drive ", drive, " of ", key, " in WIN.INI does not exist or is not connected.",
+                 kNoAction});
+}
+
 std::string SystemInformation(std::string_view product, std::string_view version)
 {
     return Join({"System Information:\t", product, " ", version});
@@ -125,6 +131,13 @@ std::string LauncherCopyFailed(std::string_view systemText)
 std::string PictureCopyFailed(std::string_view systemText)
 {
     return Join({"Unable to replace the button image due to an error:\r\t", systemText});
+}
+
+std::string PackageFileMissing(std::string_view file, std::string_view folder)
+{
+    return Join({"Unable to find ", file, " in ", folder,
+                 ".  Keep KindHarb.exe and Kindharbour.bmp in the folder of KindharbourAddon.exe, "
+                 "then run it again.", kNoAction});
 }
 
 const char kMenuItemAdded[] =

@@ -29,6 +29,9 @@ std::string ReadyToInstall(std::string_view product);                    // N12
 std::string UnableToParse(std::string_view path);                        // N13
 std::string ToolbarButtonPresent(std::string_view product);              // N14
 std::string CannotAct(std::string_view fileError);                       // N15
+// A folder of WIN.INI (`key`: SWDIR or DATADIR) on a drive letter Windows
+// does not know, such as a network drive not connected yet.
+std::string DriveNotFound(std::string_view drive, std::string_view key);
 
 // The product and version line.
 std::string SystemInformation(std::string_view product, std::string_view version);
@@ -37,6 +40,8 @@ std::string SystemInformation(std::string_view product, std::string_view version
 std::string NoButtonsEndTag(std::string_view path);
 std::string LauncherCopyFailed(std::string_view systemText);
 std::string PictureCopyFailed(std::string_view systemText);
+// A file the installer copies from its own folder is not there.
+std::string PackageFileMissing(std::string_view file, std::string_view folder);
 extern const char kMenuItemAdded[];
 extern const char kToolbarButtonAdded[];
 extern const char kMenuItemRemoved[];

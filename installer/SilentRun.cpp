@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,13 +155,26 @@ int Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
     return End(log, exitcode::kFailed, msg::kEndFailed);
 }
 
-int Status(CRunLog& log, const Detection& detection)
+// The question a deployment tool asks: is the add-on there and working
+// (the button or menu item, and the launcher it starts), and if not, would
+// /install put it there?  Where /install would fail, so does the answer,
+// with the message /install would end with.
+int Status(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
-    if (detection.entryPresent)
-        return End(log, exitcode::kSuccess, msg::kEndInstalled);
-    if (detection.canInstall)
-        return End(log, exitcode::kNotInstalled, msg::kEndNotInstalled);
-    return EndBlocked(log, detection);
+    try {
+        if (detection.entryPresent && installer.HasLauncher())
+            return End(log, exitcode::kSuccess, msg::kEndInstalled);
+    } catch (const CFileException& e) {
+        log.Event("message", FileErrorOutcome(e).text);
+        return End(log, exitcode::kFailed, msg::kEndFailed);
+    }
+    if (!detection.canInstall)
+        return EndBlocked(log, detection);
+    if (const std::optional<ActionOutcome> refusal = installer.CheckInstall()) {
+        log.Event("message", refusal->text);
+        return End(log, exitcode::kFailed, msg::kEndFailed);
+    }
+    return End(log, exitcode::kNotInstalled, msg::kEndNotInstalled);
 }
 
 int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)
@@ -197,7 +211,7 @@ int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)
     switch (commandLine.command) {
     case Command::install: return Install(log, installer, detection);
     case Command::remove: return Remove(log, installer, detection);
-    default: return Status(log, detection);
+    default: return Status(log, installer, detection);
     }
 }
 

@@ -30,12 +30,11 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         // actions read it alone, as they always did.
         CStdioFile file(path, CFile::modeRead | (m_bClearAttributes ? CFile::shareExclusive
                                                                     : CFile::shareDenyNone));
-        narrow = mode == ReadMode::action ? file.ReadText() : file.ReadAll();
+        bytes = file.ReadAll();
         m_toolbarStamp = file.GetStamp();
         file.Close();
     }
-    if (!m_bClearAttributes)
-        bytes = narrow;
+    narrow = mode == ReadMode::action ? TextFromDisk(bytes) : bytes;
     const size_t nul = narrow.find('\0');
     const bool holdsNul = nul != std::string::npos;
     narrow.resize(std::min(narrow.size(), nul));

@@ -497,9 +497,10 @@ TEST_F(InstallerActionsTest, NewDocumentInMissingFolderIsReportedAndTheDialogSta
     EXPECT_EQ(run.view.note, ReadyNote("Cadrelle"));
     EXPECT_EQ(Press(run, kIdOk), Stops(document + " contains an invalid path."));
     EXPECT_TRUE(IsVisible(run.view.dialog));
-    EXPECT_TRUE(LauncherCopied());
-    EXPECT_TRUE(PictureCopied());
-    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    // Seen before the install's first change: nothing is done yet.
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+    EXPECT_FALSE(Exists(Workstation::Picture()));
+    EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()), kOldSettings);
     EXPECT_EQ(Visible(), std::nullopt);
 
     MakeFolders(folder);
@@ -511,10 +512,11 @@ TEST_F(InstallerActionsTest, NewDocumentInMissingFolderIsReportedAndTheDialogSta
 }
 
 // ---------------------------------------------------------------------------
-// Install failures that end the dialog.  The action undoes nothing: what it
-// did before the failure stays done, and nothing after it happens.
+// Install failures that end the dialog.  What the install can see before
+// its first change stops it there; past that, the action undoes nothing:
+// what it did before the failure stays done, and nothing after it happens.
 
-enum class Reached { launcherCopied, settingsDeleted, pictureCopied };
+enum class Reached { nothing, launcherCopied, settingsDeleted, pictureCopied };
 
 struct InstallFailure {
     const char* name;
@@ -532,28 +534,31 @@ const InstallFailure kInstallFailures[] = {
      Reached::launcherCopied},
     {"ArtworkFolderMissing", std::nullopt,
      [] { DeleteTree(std::string(kSwDir) + "Content\\Toolbar Artwork"); }, [] {},
-     [] { return PictureCopyFailed(ERROR_PATH_NOT_FOUND); }, Reached::settingsDeleted},
+     [] { return PictureCopyFailed(ERROR_PATH_NOT_FOUND); }, Reached::nothing},
     {"NoButtonsEndTag",
      Crlf("<CadrelleToolbar>\n\t<Buttons>\n" + kFaresButton + "</CadrelleToolbar>"), [] {}, [] {},
      [] {
          return "Unable to parse " + DocumentPath() + " - </Buttons> tag not found." + kNoAction;
      },
-     Reached::pictureCopied},
+     Reached::nothing},
     // The parser's text names the element, which is enough for the
     // detection, but has no start tag to work from.
     {"EmptyButtonsElement", Crlf("<CadrelleToolbar>\n\t<Buttons/>\n</CadrelleToolbar>"), [] {},
      [] {}, [] { return "Unable to parse " + DocumentPath() + "." + kNoAction; },
-     Reached::pictureCopied},
+     Reached::nothing},
+    // Held while the install looks at it first: it stops there.
     {"DocumentInUse", Crlf(Document(kFaresButton)), [] {},
      [] { HoldExclusively(DocumentPath()); },
      [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
-     Reached::pictureCopied},
+     Reached::nothing},
     // The new document is written beside the old one and cannot take its
-    // place: the old one stays whole, and the new one goes away.
+    // place: the old one stays whole, and the new one goes away.  The
+    // holder's reading already keeps the install's own exclusive reading
+    // out, which the install meets in its look before its first change.
     {"DocumentCannotBeReplaced", Crlf(Document(kFaresButton)), [] {},
      [] { HoldAgainstReplacing(DocumentPath()); },
      [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; },
-     Reached::pictureCopied},
+     Reached::nothing},
 };
 
 class InstallFailureTest : public InstallerActionsTest,
@@ -581,7 +586,10 @@ TEST_P(InstallFailureTest, ReportsAndEndsKeepingWhatWasDone)
     run.process.WaitForExit();
     g_held.clear();
 
-    EXPECT_TRUE(LauncherCopied());
+    EXPECT_EQ(LauncherCopied(), c.reached >= Reached::launcherCopied);
+    if (c.reached == Reached::nothing) {
+        EXPECT_EQ(ReadBytes(Workstation::Launcher()), kOldLauncher);
+    }
     EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()),
               c.reached >= Reached::settingsDeleted ? std::nullopt
                                                     : std::optional<std::string>(kOldSettings));

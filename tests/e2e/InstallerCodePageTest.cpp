@@ -518,6 +518,8 @@ TEST_P(ThreadCodePageTest, InstallFailsWithoutWritingTheDocument)
                                        " cannot be written in the code page of that file." +
                                        kNoAction),
                   Event("exit", "1603 (failed)")}));
-    EXPECT_EQ(said.changed, Changed({Launcher(), Picture()}));
+    // Seen before the install's first change: nothing was copied either.
+    EXPECT_EQ(said.changed, std::vector<std::string>{});
+    EXPECT_FALSE(Exists(Ansi(Launcher())));
     EXPECT_EQ(ReadBytes(Ansi(DocumentPath())), Ansi(OriginalDocument()));
 }

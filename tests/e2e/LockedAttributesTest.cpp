@@ -106,7 +106,8 @@ TEST_F(LockedAttributesTest, DisplaySettingsBlockTheInstall)
     ExpectBlocked(displayIni, "System Information:\tTallowmere 3.60");
 }
 
-TEST_F(LockedAttributesTest, PictureEndsTheInstallAfterTheLauncherIsCopied)
+// Seen before the install's first change: nothing is copied or deleted.
+TEST_F(LockedAttributesTest, PictureStopsTheInstallBeforeAnyChange)
 {
     const std::string picture = Workstation::Picture();
     if (!Prepare([&](Workstation& w) {
@@ -123,8 +124,8 @@ TEST_F(LockedAttributesTest, PictureEndsTheInstallAfterTheLauncherIsCopied)
     EXPECT_EQ(AnswerMessageBox(installer), LockedNote(picture));
     installer.WaitForExit();
 
-    EXPECT_EQ(ReadBytes(Workstation::Launcher()), ReadBytes(Workstation::BuiltLauncher()));
-    EXPECT_FALSE(Exists(Workstation::LauncherSettings()));
+    EXPECT_FALSE(Exists(Workstation::Launcher()));
+    EXPECT_EQ(ReadBytes(Workstation::LauncherSettings()), "[Settings]\r\nUrl=https://example.org/\r\n");
     EXPECT_EQ(ReadBytes(picture), "old picture");
     EXPECT_FALSE(Exists(Workstation::ToolbarDocument()));
 }

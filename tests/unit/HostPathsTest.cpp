@@ -35,3 +35,21 @@ TEST(IsFullPath, OnlyPathsThatNameTheirDriveOrShare)
     for (const Case& c : cases)
         EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
 }
+
+TEST(DriveOf, TheLetterAndItsColonOnly)
+{
+    struct Case { const char* path; const char* drive; };
+    const Case cases[] = {
+        {"Q:\\SW\\", "Q:"},
+        {"d:/data/", "d:"},
+        {"C:CAToolbar.xml", "C:"},
+        {"\\\\server\\share\\SW\\", ""},
+        {"SW\\", ""},
+        {"1:\\SW\\", ""},
+        {"\x83:\\", ""},  // a lead byte of a double-byte code page is no letter
+        {"Q", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DriveOf(c.path), c.drive) << c.path;
+}

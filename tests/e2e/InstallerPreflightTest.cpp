@@ -1,0 +1,359 @@
+// An install that cannot go through to its end changes nothing, and /status
+// says so beforehand.  Each workstation below has one obstacle that can be
+// seen without changing anything; each case runs /status, then /install,
+// then /status again, and compares every file under C:\Tessaly before and
+// after: /status must not promise an install (10) that then fails, and the
+// failed install must leave no half of itself behind for the next run.
+//
+// The document whose attributes cannot be cleared needs the Linux side, so
+// the program runs under locked-attributes.sh, in two stages per case:
+//
+//   KH_LOCK_STAGE=prepare  lays the workstation out and lists the files to
+//                          lock (none for most cases) in C:\e2e\lock.txt
+//   KH_LOCK_STAGE=check    runs the installer and checks what it did
+//
+// Run without KH_LOCK_STAGE, a case does both at once; one that needs a
+// locked file is skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ExpectedTexts.h"
+#include "Files.h"
+#include "LogEvents.h"
+#include "Profile.h"
+#include "ToolbarDocuments.h"
+#include "Windows.h"
+#include "Workstation.h"
+
+namespace {
+
+using namespace e2e;
+
+const char kLockList[] = "C:\\e2e\\lock.txt";
+
+const std::string kInstaller = std::string(kSetupDir) + "\\KindharbourAddon.exe";
+const std::string kDocument = Workstation::ToolbarDocument();
+const std::string kLauncher = Workstation::Launcher();
+const std::string kPicture = Workstation::Picture();
+const std::string kArtwork = std::string(kSwDir) + "Content\\Toolbar Artwork";
+
+const std::string kEmptyToolbar = "<CadrelleToolbar>\r\n\t<Buttons>\r\n\t</Buttons>\r\n</CadrelleToolbar>";
+const std::string kToolbarWithOwnButton = Crlf(Document(kOwnButton));
+
+const std::string kInfo = Info("Cadrelle 3.10.0.0");
+const std::string kReady = Note(ReadyNote("Cadrelle"));
+const std::string kFailed = Exit(1603, "failed");
+
+std::string LockedText(const std::string& path)
+{
+    return "The file " + path + " is read-only or hidden and the attributes cannot be changed." +
+           kNoAction;
+}
+
+std::string InvalidPath(const std::string& path) { return path + " contains an invalid path."; }
+
+std::string PackageFileMissing(const std::string& file)
+{
+    return "Unable to find " + file + " in " + kSetupDir +
+           ".  Keep KindHarb.exe and Kindharbour.bmp in the folder of KindharbourAddon.exe, then "
+           "run it again." + kNoAction;
+}
+
+std::string DriveNote(const std::string& drive, const std::string& key)
+{
+    return Note("The drive " + drive + " of " + key + " in WIN.INI does not exist or is not connected." +
+                kNoAction);
+}
+
+std::string Stage()
+{
+    const char* stage = std::getenv("KH_LOCK_STAGE");
+    return stage ? stage : "";
+}
+
+// ---------------------------------------------------------------------------
+// The workstation's files, bytes and attributes.
+
+using Snapshot = std::map<std::string, std::pair<std::string, DWORD>>;
+
+void AddFiles(const std::string& folder, Snapshot& snapshot)
+{
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        entries.push_back(entry);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);  // before any file is read: the next case deletes the folder
+
+    for (const WIN32_FIND_DATAA& found : entries) {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddFiles(path, snapshot);
+        else
+            snapshot[path] = {ReadBytes(path).value_or(""), found.dwFileAttributes};
+    }
+}
+
+Snapshot TakeSnapshot()
+{
+    Snapshot snapshot;
+    AddFiles("C:\\Tessaly", snapshot);
+    return snapshot;
+}
+
+std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, state] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != state)
+            changed.push_back(path);
+    }
+    for (const auto& [path, state] : after)
+        if (!before.count(path))
+            changed.push_back(path);
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// A run of the installer's command line, and the events of its lines:
+// "<local time><offset> [<process id>] <event>: <text>" CR LF, the start
+// line left out.
+
+struct CommandRun {
+    DWORD exitCode = 0;
+    std::vector<std::string> events;
+};
+
+CommandRun RunInstaller(const std::string& command)
+{
+    const WindowlessRun run = RunWithoutWindows(kInstaller, command, kSetupDir);
+    EXPECT_TRUE(run.windows.empty()) << command << " showed a window";
+    CommandRun result;
+    result.exitCode = run.exitCode;
+    const std::string process = " [" + std::to_string(run.processId) + "] ";
+    size_t begin = 0;
+    while (begin < run.output.size()) {
+        const size_t end = run.output.find("\r\n", begin);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without CR LF: " << run.output.substr(begin);
+            break;
+        }
+        const std::string line = run.output.substr(begin, end - begin);
+        begin = end + 2;
+        const size_t at = line.find(process);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not a line of process " << run.processId << ": " << line;
+            continue;
+        }
+        result.events.push_back(line.substr(at + process.size()));
+    }
+    if (!result.events.empty() && result.events.front() == Start(command))
+        result.events.erase(result.events.begin());
+    else
+        ADD_FAILURE() << command << " did not start with its start line";
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The workstations
+
+enum class Obstacle {
+    artworkFolderMissing,     // no Content\Toolbar Artwork under SWDIR
+    noButtonsEndTag,          // a document without </Buttons>
+    lockedDocument,           // a read-only document whose attributes cannot be cleared
+    documentFolderMissing,    // cadrel.ini's Path names a folder that is not there
+    dataDirWithoutBackslash,  // DATADIR=C:\Tessaly\Data
+    userWithoutFolder,        // username=agent7, no USERS\agent7 under DATADIR
+    packageWithoutPicture,    // no Kindharbour.bmp beside the installer
+    packageWithoutLauncher,   // no KindHarb.exe beside the installer
+    menuPackageWithoutLauncher,  // the same on the menu route
+    unmappedSwDrive,          // SWDIR on drive Q:, which does not exist
+    unmappedDataDrive,        // DATADIR on drive Q:, which does not exist
+};
+
+// Lays the workstation out; gives the file to lock, if any.
+std::string LayOut(Obstacle obstacle)
+{
+    Workstation workstation;
+    workstation.Reset();
+    if (obstacle == Obstacle::menuPackageWithoutLauncher) {
+        workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        WriteBytes(Workstation::DisplayIni(), "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n");
+        DeleteIfAny(std::string(kSetupDir) + "\\KindHarb.exe");
+        return "";
+    }
+    workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    // An earlier install's launcher settings: an install deletes them first.
+    WriteBytes(Workstation::LauncherSettings(), "[Settings]\r\nUrl=https://example.org/old\r\n");
+    switch (obstacle) {
+    case Obstacle::artworkFolderMissing:
+        DeleteTree(kArtwork);
+        break;
+    case Obstacle::noButtonsEndTag:
+        WriteBytes(kDocument, "<CadrelleToolbar>\r\n\t<Buttons>\r\n</CadrelleToolbar>");
+        break;
+    case Obstacle::lockedDocument:
+        WriteBytes(kDocument, kEmptyToolbar);
+        SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY);
+        return kDocument;
+    case Obstacle::documentFolderMissing:
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", "C:\\Tessaly\\Bars\\CAToolbar.xml");
+        break;
+    case Obstacle::dataDirWithoutBackslash:
+        SetWinIniValue("Tallowmere", "DATADIR", "C:\\Tessaly\\Data");
+        break;
+    case Obstacle::userWithoutFolder:
+        SetWinIniValue("Tallowmere", "username", "agent7");
+        break;
+    case Obstacle::packageWithoutPicture:
+        DeleteIfAny(std::string(kSetupDir) + "\\Kindharbour.bmp");
+        break;
+    case Obstacle::packageWithoutLauncher:
+        DeleteIfAny(std::string(kSetupDir) + "\\KindHarb.exe");
+        break;
+    case Obstacle::unmappedSwDrive:
+        SetWinIniValue("Tallowmere", "SWDIR", "Q:\\SW\\");
+        break;
+    case Obstacle::unmappedDataDrive:
+        SetWinIniValue("Tallowmere", "DATADIR", "Q:\\Data\\");
+        break;
+    case Obstacle::menuPackageWithoutLauncher:
+        break;
+    }
+    return "";
+}
+
+struct PreflightCase {
+    const char* name;
+    Obstacle obstacle;
+    // The events of /status (both times) and of /install, after the start
+    // line; both end with 1603, "failed".
+    std::vector<std::string> status;
+    std::vector<std::string> install;
+};
+
+void PrintTo(const PreflightCase& c, std::ostream* out) { *out << c.name; }
+
+// The install meets the obstacle in its checks: /status tells its message.
+PreflightCase Checked(const char* name, Obstacle obstacle, const std::string& message,
+                      const std::string& info = kInfo, const std::string& note = kReady)
+{
+    const std::vector<std::string> events = {info, note, Message(message), kFailed};
+    return {name, obstacle, events, events};
+}
+
+const PreflightCase kCases[] = {
+    Checked("ArtworkFolderMissing", Obstacle::artworkFolderMissing,
+            "Unable to replace the button image due to an error:\r\t" + SystemText(ERROR_PATH_NOT_FOUND)),
+    Checked("DocumentWithoutButtonsEndTag", Obstacle::noButtonsEndTag,
+            "Unable to parse " + kDocument + " - </Buttons> tag not found." + kNoAction),
+    // The window (and /install) would clear the attributes as it opens,
+    // and stops there; /status only looks.
+    {"DocumentAttributesLocked", Obstacle::lockedDocument,
+     {kInfo, kReady, Message(LockedText(kDocument)), kFailed},
+     {kInfo, Note(LockedText(kDocument)), kFailed}},
+    Checked("DocumentFolderMissing", Obstacle::documentFolderMissing,
+            InvalidPath("C:\\Tessaly\\Bars\\CAToolbar.xml")),
+    Checked("DataDirWithoutBackslash", Obstacle::dataDirWithoutBackslash,
+            InvalidPath("C:\\Tessaly\\DataWSTN\\cadrel.ini")),
+    Checked("UserWithoutFolder", Obstacle::userWithoutFolder,
+            InvalidPath(std::string(kDataDir) + "USERS\\agent7\\cadrel.ini")),
+    Checked("PackageWithoutPicture", Obstacle::packageWithoutPicture,
+            PackageFileMissing("Kindharbour.bmp")),
+    Checked("PackageWithoutLauncher", Obstacle::packageWithoutLauncher,
+            PackageFileMissing("KindHarb.exe")),
+    Checked("MenuPackageWithoutLauncher", Obstacle::menuPackageWithoutLauncher,
+            PackageFileMissing("KindHarb.exe"), Info("Tallowmere 3.60"),
+            Note(ReadyNote("Tallowmere"))),
+    // Nothing can be looked at on a drive that is not there: no "no host".
+    {"SwDirOnUnmappedDrive", Obstacle::unmappedSwDrive,
+     {DriveNote("Q:", "SWDIR"), kFailed},
+     {DriveNote("Q:", "SWDIR"), kFailed}},
+    {"DataDirOnUnmappedDrive", Obstacle::unmappedDataDrive,
+     {kInfo, DriveNote("Q:", "DATADIR"), kFailed},
+     {kInfo, DriveNote("Q:", "DATADIR"), kFailed}},
+};
+
+class PreflightTest : public testing::TestWithParam<PreflightCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Preflight, PreflightTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<PreflightCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
+{
+    const PreflightCase& c = GetParam();
+    if (Stage() != "check") {
+        const std::string locked = LayOut(c.obstacle);
+        if (Stage() == "prepare") {
+            MakeFolders("C:\\e2e");
+            WriteBytes(kLockList, locked.empty() ? "" : locked + "\n");
+            return;
+        }
+        if (!locked.empty())
+            GTEST_SKIP() << "run by locked-attributes.sh, which locks " << locked;
+    }
+
+    const Snapshot before = TakeSnapshot();
+    for (const char* command : {"/status", "/install", "/status"}) {
+        SCOPED_TRACE(command);
+        const CommandRun run = RunInstaller(command);
+        EXPECT_EQ(run.exitCode, 1603u);
+        EXPECT_EQ(run.events, std::string(command) == "/install" ? c.install : c.status);
+        EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+    }
+}
+
+// The button is there, its launcher is not: the add-on does not work, and
+// an install completes it.
+class LauncherMissingTest : public testing::Test {};
+
+TEST_F(LauncherMissingTest, StatusSaysNotInstalledAndInstallCompletesIt)
+{
+    if (Stage() == "prepare") {
+        MakeFolders("C:\\e2e");
+        WriteBytes(kLockList, "");
+        return;
+    }
+    Workstation workstation;
+    workstation.Reset();
+    workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    WriteBytes(kPicture, "an older picture");
+    WriteBytes(kDocument, kToolbarWithOwnButton);
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+    const std::string present = Note(ButtonPresentNote("Cadrelle"));
+
+    CommandRun run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 10u);
+    EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, present, Exit(10, "not installed")}));
+
+    run = RunInstaller("/install");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.events,
+              (std::vector<std::string>{kInfo, present, Changed(kLauncher), Changed(kPicture),
+                                        Changed(kDocument), Message(kButtonAdded),
+                                        Exit(0, "installed")}));
+    EXPECT_EQ(ReadBytes(kLauncher), ReadBytes(Workstation::BuiltLauncher()));
+    EXPECT_EQ(ReadBytes(kPicture), ReadBytes(Workstation::ShippedPicture()));
+    EXPECT_EQ(ReadBytes(kDocument), kToolbarWithOwnButton);
+
+    run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, present, Exit(0, "installed")}));
+}
+
+}  // namespace
