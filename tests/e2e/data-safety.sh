@@ -13,6 +13,7 @@
 #                     files in it stay writable
 set -euo pipefail
 program=$1
+source "$(dirname "$0")/gtest-stage.sh"
 list="$WINEPREFIX/drive_c/e2e/linux.txt"
 
 for tool in chattr mount umount; do
@@ -52,12 +53,11 @@ fill() {
 }
 
 # One case at a time: each prepares the workstation afresh.
-cases=$("$WINELOADER" "$program" --gtest_list_tests --gtest_filter='DocumentFolderTest.*' | tr -d '\r' | awk '
-  /^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+cases=$(gtest_names 'DocumentFolderTest.*' "$WINELOADER" "$program")
 status=0
 for name in $cases; do
   rm -f "$list"
-  KH_SAFETY_STAGE=prepare "$WINELOADER" "$program" --gtest_filter="$name" >/dev/null
+  gtest_run --quiet "$name" env KH_SAFETY_STAGE=prepare "$WINELOADER" "$program"
   while read -r step windows_path; do
     [ -n "${step:-}" ] || continue
     folder=$(unix_path "$windows_path")
@@ -67,7 +67,7 @@ for name in $cases; do
       *) echo "unknown step: $step"; exit 1 ;;
     esac
   done < <(tr -d '\r' < "$list")
-  KH_SAFETY_STAGE=check "$WINELOADER" "$program" --gtest_filter="$name" || status=1
+  gtest_run "$name" env KH_SAFETY_STAGE=check "$WINELOADER" "$program" || status=1
   undo
 done
 exit $status

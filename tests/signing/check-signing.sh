@@ -67,6 +67,67 @@ no_package() {  # FOLDER
 package=("$top/scripts/package.sh")
 verify=("$top/scripts/verify-release.sh")
 
+echo "== stages that run a GoogleTest filter fail when fewer tests ran than they name"
+# A stand-in for Wine's loader and a GoogleTest program: it has the tests
+# of $STAND_IN_TESTS (Suite.Test, blank-separated), lists and "runs" those
+# a filter selects, as GoogleTest prints them, but reports $STAND_IN_LOST
+# of them fewer as run.  The two-stage scripts get the list files they read.
+mkdir stand-in
+cat > stand-in/loader <<'STAND_IN'
+#!/bin/bash
+shift
+list=0 filter='*'
+for arg in "$@"; do
+  case $arg in
+    --gtest_list_tests) list=1 ;;
+    --gtest_filter=*) filter=${arg#--gtest_filter=} ;;
+  esac
+done
+IFS=: read -r -a patterns <<< "${filter%%-*}"
+selected=()
+for name in $STAND_IN_TESTS; do
+  for pattern in "${patterns[@]}"; do
+    if [[ $name == $pattern ]]; then selected+=("$name"); break; fi
+  done
+done
+if [ $list = 1 ]; then
+  suite=
+  for name in "${selected[@]}"; do
+    [ "${name%.*}." = "$suite" ] || { suite=${name%.*}.; printf '%s\r\n' "$suite"; }
+    printf '  %s\r\n' "${name##*.}"
+  done
+  exit 0
+fi
+mkdir -p "$WINEPREFIX/drive_c/e2e"
+: > "$WINEPREFIX/drive_c/e2e/lock.txt"
+: > "$WINEPREFIX/drive_c/e2e/linux.txt"
+ran=$(( ${#selected[@]} - ${STAND_IN_LOST:-0} ))
+[ $ran -ge 0 ] || ran=0
+printf '[==========] %s tests from 1 test suite ran. (1 ms total)\r\n[  PASSED  ] %s tests.\r\n' $ran $ran
+STAND_IN
+chmod +x stand-in/loader
+# stage NAME SCRIPT EXPECTED_EXIT TESTS LOST
+stage() {
+  run "$1" "$3" env WINELOADER="$work/stand-in/loader" WINEPREFIX="$work/stand-in/prefix" \
+    STAND_IN_TESTS="$4" STAND_IN_LOST="$5" "$top/tests/e2e/$2" "$work/stand-in/program.exe"
+}
+code_page_tests="CodePage932/Paths.A CodePage932/Paths.B CodePage1251/Paths.A ThreadCodePage932/Paths.A"
+stage code-pages-all code-pages.sh 0 "$code_page_tests" 0
+stage code-pages-none-in-a-code-page code-pages.sh 1 "CodePage932/Paths.A CodePage1251/Paths.A" 0
+has_line code-pages-none-in-a-code-page "code-pages.sh: no test matches ThreadCodePage932/*"
+stage code-pages-fewer-ran code-pages.sh 1 "$code_page_tests" 1
+has_line code-pages-fewer-ran "code-pages.sh: fewer tests ran than CodePage932/* names: 1 of 2"
+stage data-safety-all data-safety.sh 0 "DocumentFolderTest.A DocumentFolderTest.B" 0
+stage data-safety-none data-safety.sh 1 "OtherTest.A" 0
+has_line data-safety-none "data-safety.sh: no test matches DocumentFolderTest.*"
+stage data-safety-fewer-ran data-safety.sh 1 "DocumentFolderTest.A" 1
+has_line data-safety-fewer-ran "data-safety.sh: fewer tests ran than DocumentFolderTest.A names: 0 of 1"
+stage locked-attributes-all locked-attributes.sh 0 "LockedTest.A LockedTest.B" 0
+stage locked-attributes-none locked-attributes.sh 1 "" 0
+has_line locked-attributes-none "locked-attributes.sh: no test matches *"
+stage locked-attributes-fewer-ran locked-attributes.sh 1 "LockedTest.A" 1
+has_line locked-attributes-fewer-ran "locked-attributes.sh: fewer tests ran than LockedTest.A names: 0 of 1"
+
 echo "== keys, token and time-stamp authority"
 "$here/make-keys.sh" keys
 k=$work/keys
