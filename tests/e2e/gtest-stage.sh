@@ -52,8 +52,14 @@ gtest_run() {
   if [ "$1" = --quiet ]; then quiet=1; shift; fi
   filter=$1
   shift
-  names=$(gtest_names "$filter" "$@") || return 1
-  expected=$(grep -c . <<< "$names" || true)
+  # One test by its full name (as the two-stage scripts run each case)
+  # needs no listing: it must be the one test that ran.
+  if [[ $filter =~ ^[^*?:-]+$ ]]; then
+    expected=1
+  else
+    names=$(gtest_names "$filter" "$@") || return 1
+    expected=$(grep -c . <<< "$names" || true)
+  fi
   log=$(mktemp)
   if [ $quiet = 1 ]; then
     "$@" --gtest_filter="$filter" > "$log" 2>&1 || status=$?

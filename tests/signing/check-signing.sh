@@ -172,7 +172,8 @@ has_line locked-attributes-fewer-ran "locked-attributes.sh: fewer tests ran than
 echo "== keys, token and time-stamp authority"
 "$here/make-keys.sh" keys
 k=$work/keys
-python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 600 &
+# It stops by itself after half an hour, should this script die first.
+python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 1800 &
 tsa_pid=$!
 for _ in $(seq 100); do [ -s tsa-port ] && break; sleep 0.1; done
 [ -s tsa-port ] || { echo "FAILED: the time-stamp authority did not start"; exit 1; }
@@ -343,7 +344,7 @@ has_line one-byte "PASS  KindharbourAddon.exe: this source's build, signed by $p
 # A launcher built from other source (another donation host), signed by
 # the same key with a time stamp: the signature holds, the bytes do not.
 mkdir other-source
-(cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$work/other-source")
+(cd "$top" && GIT_DIR="$snapshot" git ls-files -z | xargs -0 cp --parents -t "$work/other-source")
 sed -i 's/donate\.kindharbour\.org/donate.kindharbour.example/' other-source/launcher/DonationAddress.cpp
 cmake -S other-source -B other-source/build -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$work/other-source/cmake/mingw-i686-release.cmake" >/dev/null
