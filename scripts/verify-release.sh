@@ -1,6 +1,7 @@
 #!/bin/bash
 # Proves a release package against the source it claims to be built from:
-# run it on a checkout of the release's commit.  It builds the programs from
+# run it on a checkout of the release's commit, without changes (a checkout
+# with modified or untracked files is refused).  It builds the programs from
 # this checkout (scripts/package.sh, unsigned), takes the signature off each
 # program of the package and compares the bytes with the build, verifies
 # each signature (chain to the CA, code-signing usage, the time stamp when
@@ -9,7 +10,7 @@
 #   verify-release.sh ZIP [--ca FILE] [--require-timestamp]
 #     --ca FILE             the CA the signatures must chain to (default: the
 #                           system's trust store)
-#     --require-timestamp   a signature without an RFC 3161 time stamp fails
+#     --require-timestamp   a signature without a time stamp that verifies fails
 set -euo pipefail
 # Every comparison and ordering below goes by bytes, whatever the caller's
 # locale: under en_US.UTF-8, sort puts the package's names in another order.
