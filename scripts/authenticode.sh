@@ -29,36 +29,47 @@ osslsigncode_reason() {  # LOG
 }
 
 # Writes the certificate that made the signature of PROGRAM into OUT_PEM:
-# the one of the signature's certificates whose serial number is the
-# signer's.  Fails when the program has no signature.
+# the one of the signature's certificates whose issuer and serial number
+# are those of the signature's SignerInfo.  Anyone can add certificates to
+# the list, so a serial number alone could name someone else's certificate,
+# made for the purpose.  Fails with 1 when the program has no signature,
+# and with 2 when no certificate of the list, or more than one, is the
+# signer's.
 signer_certificate() {  # PROGRAM OUT_PEM
-  local program=$1 out=$2 work serial wanted found=0 cert
+  local program=$1 out=$2 work index
   work=$(mktemp -d)
-  if ! osslsigncode extract-signature -pem -in "$program" -out "$work/sig.pem" >/dev/null 2>&1; then
+  if ! osslsigncode extract-signature -pem -in "$program" -out "$work/sig.pem" >/dev/null 2>&1 ||
+     ! openssl pkcs7 -in "$work/sig.pem" -print -noout > "$work/printed" 2>/dev/null; then
     rm -rf "$work"
     return 1
   fi
-  # openssl prints a small serial number in decimal, a large one in hex.
-  serial=$(openssl pkcs7 -in "$work/sig.pem" -print -noout |
-           awk '/issuer_and_serial:/ { want = 1 } want && /^ *serial:/ && !found { found = $2 } END { print found }')
-  case $serial in
-    0x*) wanted=${serial#0x} ;;
-    *) wanted=$(printf '%X' "$serial") ;;
-  esac
-  wanted=$(sed 's/^0*//' <<< "${wanted^^}")
+  # In openssl's print of the structure, the certificates come first, each
+  # a "cert_info:" with its serialNumber and issuer, then the SignerInfo's
+  # issuer_and_serial (printed by the same code, so the same name and
+  # number print alike); the depth of indentation tells the fields of the
+  # outer structure from those of anything nested.  Prints the position of
+  # the one matching certificate, or nothing.
+  index=$(awk '
+    /^    cert:/ { section = "certs"; next }
+    /^    [a-z_]+:/ { section = $1 }
+    section == "certs" && /^        cert_info:/ { n++ }
+    section == "certs" && /^          serialNumber: / { serial[n] = substr($0, 25) }
+    section == "certs" && /^          issuer: / { issuer[n] = substr($0, 19) }
+    section == "signer_info:" && /^          issuer: / && signer_issuer == "" { signer_issuer = substr($0, 19) }
+    section == "signer_info:" && /^          serial: / && signer_serial == "" { signer_serial = substr($0, 19) }
+    END {
+      for (i = 1; i <= n; i++)
+        if (signer_serial != "" && serial[i] == signer_serial && issuer[i] == signer_issuer) { found = i; count++ }
+      if (count == 1) print found
+    }' "$work/printed")
+  if [ -z "$index" ]; then
+    rm -rf "$work"
+    return 2
+  fi
   openssl pkcs7 -in "$work/sig.pem" -print_certs |
-    awk -v dir="$work" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/cert" n ".pem") }'
-  for cert in "$work"/cert*.pem; do
-    [ -e "$cert" ] || continue
-    serial=$(openssl x509 -in "$cert" -noout -serial | sed 's/^serial=0*//')
-    if [ "$serial" = "$wanted" ]; then
-      cp "$cert" "$out"
-      found=1
-      break
-    fi
-  done
+    awk -v want="$index" '/-----BEGIN CERTIFICATE-----/ { n++ } n == want { print } n == want && /-----END CERTIFICATE-----/ { exit }' > "$out"
   rm -rf "$work"
-  [ $found = 1 ]
+  [ -s "$out" ]
 }
 
 certificate_subject() {  # CERT_PEM
@@ -102,17 +113,16 @@ check_valid_now() {  # CERT_PEM
   fi
 }
 
-# Whether PROGRAM's signature carries a time stamp: an RFC 3161 one (the
-# unsigned attribute signtool /tr and osslsigncode -ts put it in) or an
-# older Authenticode counter-signature (signtool /t).
-has_time_stamp() {  # PROGRAM
-  local work found=1
-  work=$(mktemp -d)
-  if osslsigncode extract-signature -pem -in "$1" -out "$work/sig.pem" >/dev/null 2>&1 &&
-     openssl pkcs7 -in "$work/sig.pem" -print -noout > "$work/printed" 2>/dev/null &&
-     grep -q -E '\((1\.3\.6\.1\.4\.1\.311\.3\.3\.1|1\.2\.840\.113549\.1\.9\.6)\)' "$work/printed"; then
-    found=0
-  fi
-  rm -rf "$work"
-  return $found
+# What osslsigncode's verification, its output in VERIFY_LOG, found of the
+# primary signature's time stamp (an RFC 3161 one, as signtool /tr and
+# osslsigncode -ts put it in, or an older Authenticode counter-signature,
+# signtool /t): "verified", "failed" (there is one, and it does not
+# verify) or "none".  Only the verification of the counter-signature
+# itself counts: its object identifiers can appear anywhere, in any
+# certificate's extensions too.
+time_stamp_verdict() {  # VERIFY_LOG
+  awk 'BEGIN { primary = 1 }
+       /^Signature Index: / { primary = ($3 == "0") }
+       primary && /^Timestamp Server Signature verification: / { verdict = $5 }
+       END { if (verdict == "ok") print "verified"; else if (verdict != "") print "failed"; else print "none" }' "$1"
 }

@@ -25,6 +25,8 @@
 # OUTPUT_FOLDER, not even an older one.  File names in options are taken
 # from the current folder, OUTPUT_FOLDER from the top of the source tree.
 set -euo pipefail
+# Whatever the caller's locale, every comparison goes by bytes.
+export LC_ALL=C
 here=$PWD
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/authenticode.sh"
@@ -87,8 +89,11 @@ case $mode in
     [ -r "$pkcs12" ] || fail "cannot read the PKCS#12 file $pkcs12"
     [ -r "$password_file" ] || fail "cannot read the password file $password_file"
     # The password is read from its file here too, so it is never on a
-    # command line; openssl says no more than osslsigncode would.
+    # command line; openssl says no more than osslsigncode would.  A file
+    # exported by an older Windows is encrypted with RC2-40, which OpenSSL 3
+    # reads only with its legacy provider (osslsigncode loads that itself).
     openssl pkcs12 -in "$pkcs12" -passin "file:$password_file" -noout 2>/dev/null ||
+      openssl pkcs12 -legacy -in "$pkcs12" -passin "file:$password_file" -noout 2>/dev/null ||
       fail "the password in $password_file does not open $pkcs12 (or it is no PKCS#12 file)"
     key_args=(-pkcs12 "$pkcs12" -readpass "$password_file") ;;
   pkcs11)
@@ -146,7 +151,8 @@ sign_programs() {
       fi
       fail "cannot sign $program:"$'\n'"$(osslsigncode_reason "$log")"
     fi
-    signer_certificate "$signed" "$signing/signer.pem" || fail "$program carries no signature after signing"
+    signer_certificate "$signed" "$signing/signer.pem" ||
+      fail "$program carries no signature after signing, or its certificates hold no single one of its signer"
     reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
     reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
     if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signed" > "$log" 2>&1; then

@@ -11,6 +11,7 @@
 #   code-pages.sh TEST_PROGRAM
 set -euo pipefail
 program=$1
+source "$(dirname "$0")/gtest-stage.sh"
 locales=$(cd "$(dirname "$program")" && pwd)/locales
 
 # make_locale LANGUAGE: LANGUAGE.UTF-8 in $locales, unless it is there.
@@ -40,8 +41,8 @@ rc=0
 run() {
   make_locale "$2"
   make_locale "$3"
-  env -u LC_ALL LOCPATH="$locales" LC_CTYPE="$2.UTF-8" LC_MESSAGES="$3.UTF-8" \
-    "$WINELOADER" "$program" --gtest_filter="$1/*" || rc=1
+  gtest_run "$1/*" env -u LC_ALL LOCPATH="$locales" LC_CTYPE="$2.UTF-8" LC_MESSAGES="$3.UTF-8" \
+    "$WINELOADER" "$program" || rc=1
 }
 run CodePage932 ja_JP ja_JP
 run CodePage1251 ru_RU ru_RU

@@ -15,6 +15,7 @@
 #                     deleted or renamed
 set -euo pipefail
 program=$1
+source "$(dirname "$0")/gtest-stage.sh"
 list="$WINEPREFIX/drive_c/e2e/linux.txt"
 
 for tool in chattr mount umount; do
@@ -54,12 +55,11 @@ fill() {
 }
 
 # One case at a time: each prepares the workstation afresh.
-cases=$("$WINELOADER" "$program" --gtest_list_tests --gtest_filter='DocumentFolderTest.*' | tr -d '\r' | awk '
-  /^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+cases=$(gtest_names 'DocumentFolderTest.*' "$WINELOADER" "$program")
 status=0
 for name in $cases; do
   rm -f "$list"
-  KH_SAFETY_STAGE=prepare "$WINELOADER" "$program" --gtest_filter="$name" >/dev/null
+  gtest_run --quiet "$name" env KH_SAFETY_STAGE=prepare "$WINELOADER" "$program"
   while read -r step windows_path; do
     [ -n "${step:-}" ] || continue
     folder=$(unix_path "$windows_path")
@@ -70,7 +70,7 @@ for name in $cases; do
       *) echo "unknown step: $step"; exit 1 ;;
     esac
   done < <(tr -d '\r' < "$list")
-  KH_SAFETY_STAGE=check "$WINELOADER" "$program" --gtest_filter="$name" || status=1
+  gtest_run "$name" env KH_SAFETY_STAGE=check "$WINELOADER" "$program" || status=1
   undo
 done
 exit $status

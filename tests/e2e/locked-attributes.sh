@@ -7,6 +7,7 @@
 #   locked-attributes.sh TEST_PROGRAM
 set -euo pipefail
 program=$1
+source "$(dirname "$0")/gtest-stage.sh"
 list="$WINEPREFIX/drive_c/e2e/lock.txt"
 
 if ! command -v chattr >/dev/null; then
@@ -21,11 +22,10 @@ unlock() {
 trap unlock EXIT
 
 # One case at a time: each prepares the workstation afresh.
-cases=$("$WINELOADER" "$program" --gtest_list_tests | tr -d '\r' | awk '
-  /^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+cases=$(gtest_names '*' "$WINELOADER" "$program")
 for name in $cases; do
   rm -f "$list"
-  KH_LOCK_STAGE=prepare "$WINELOADER" "$program" --gtest_filter="$name" >/dev/null
+  gtest_run --quiet "$name" env KH_LOCK_STAGE=prepare "$WINELOADER" "$program"
   while IFS= read -r windows_path; do
     windows_path=${windows_path%$'\r'}
     [ -n "$windows_path" ] || continue
@@ -34,7 +34,7 @@ for name in $cases; do
     chattr +i "$unix_path"
     locked+=("$unix_path")
   done < "$list"
-  KH_LOCK_STAGE=check "$WINELOADER" "$program" --gtest_filter="$name"
+  gtest_run "$name" env KH_LOCK_STAGE=check "$WINELOADER" "$program"
   unlock
   locked=()
 done

@@ -3,13 +3,18 @@
 # time-stamp authority on the loopback address: scripts/package.sh signs
 # with a PKCS#12 file, with a key on a software token (SoftHSM2 through
 # PKCS#11) and through the digest-signing steps; scripts/verify-release.sh
-# proves each package against this checkout's build and rejects tampered
-# ones; refused keys stop the package command and leave no package behind;
-# the unsigned package does not change.
+# proves each package against this checkout's build, under a UTF-8 locale
+# as on most desktops, and rejects tampered ones (a forged signer added to
+# the certificates, a certificate posing as a time stamp, entries that are
+# no plain files or come twice) and a checkout that is not its commit;
+# refused keys stop the package command and leave no package behind; the
+# unsigned package does not change.  It also checks that the stages that
+# run a GoogleTest filter fail when fewer tests ran than they name.
 #   check-signing.sh WORK_FOLDER
 # Leaves WORK_FOLDER/signed/KindharbourAddon-1.0.zip (signed with the
 # PKCS#12 file, time-stamped) for tests/signing/run-signed.sh.
 set -euo pipefail
+shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 mkdir -p "$1"
@@ -38,7 +43,7 @@ run() {
   local name=$1 expected=$2 status=0
   shift 2
   mkdir -p out
-  "$@" > "out/$name" 2>&1 || status=$?
+  "$@" < /dev/null > "out/$name" 2>&1 || status=$?
   if [ "$status" = "$expected" ]; then
     pass "$name exits with $expected"
   else
@@ -65,12 +70,110 @@ no_package() {  # FOLDER
 }
 
 package=("$top/scripts/package.sh")
-verify=("$top/scripts/verify-release.sh")
+
+# verify-release.sh builds only a checkout that is its commit, unchanged.
+# The tests are of this tree's files as they are, committed or not: they
+# are committed into a repository of the test's own, with this tree as its
+# working tree, and verify-release.sh runs with that repository.
+snapshot=$work/snapshot.git
+# commit_tree GIT_DIR [LEFT_OUT [CHANGED]]: this tree's files, as they are,
+# committed in GIT_DIR (a new repository), but for the file LEFT_OUT (then
+# untracked) and the file CHANGED (committed with other content); prints
+# the commit.
+commit_tree() {
+  local dir=$1 left_out=${2:-} changed=${3:-} blob
+  git init -q --bare "$dir"
+  GIT_DIR=$dir GIT_WORK_TREE=$top git add -A
+  [ -z "$left_out" ] || GIT_DIR=$dir GIT_WORK_TREE=$top git -C "$top" rm -q --cached -- "$left_out"
+  if [ -n "$changed" ]; then
+    blob=$(printf 'other content\n' | GIT_DIR=$dir git hash-object -w --stdin)
+    GIT_DIR=$dir GIT_WORK_TREE=$top git -C "$top" update-index --cacheinfo "100644,$blob,$changed"
+  fi
+  GIT_DIR=$dir GIT_WORK_TREE=$top git -c user.name=check-signing -c user.email=check-signing@localhost \
+    -c commit.gpgsign=false commit -q --no-verify -m "this tree, as it is"
+  GIT_DIR=$dir git rev-parse HEAD
+}
+snapshot_commit=$(commit_tree "$snapshot")
+
+# Most desktops run under a UTF-8 locale, whose collation orders names
+# otherwise than bytes do; the machines carry only the C locales, so
+# en_US.UTF-8 is built here.
+mkdir -p "$work/locales"
+localedef -i en_US -f UTF-8 "$work/locales/en_US.UTF-8" 2>/dev/null || [ -e "$work/locales/en_US.UTF-8/LC_COLLATE" ]
+[ -e "$work/locales/en_US.UTF-8/LC_COLLATE" ] || { echo "FAILED: localedef made no en_US.UTF-8"; exit 1; }
+verify_in() {  # GIT_DIR ARGS...: verify-release.sh, of this tree as committed in GIT_DIR
+  env GIT_DIR="$1" GIT_WORK_TREE="$top" LOCPATH="$work/locales" LC_ALL=en_US.UTF-8 \
+    "$top/scripts/verify-release.sh" "${@:2}"
+}
+verify=(verify_in "$snapshot")
+verify_in_c=(env GIT_DIR="$snapshot" GIT_WORK_TREE="$top" LC_ALL=C "$top/scripts/verify-release.sh")
+
+echo "== stages that run a GoogleTest filter fail when fewer tests ran than they name"
+# A stand-in for Wine's loader and a GoogleTest program: it has the tests
+# of $STAND_IN_TESTS (Suite.Test, blank-separated), lists and "runs" those
+# a filter selects, as GoogleTest prints them, but reports $STAND_IN_LOST
+# of them fewer as run.  The two-stage scripts get the list files they read.
+mkdir stand-in
+cat > stand-in/loader <<'STAND_IN'
+#!/bin/bash
+shift
+list=0 filter='*'
+for arg in "$@"; do
+  case $arg in
+    --gtest_list_tests) list=1 ;;
+    --gtest_filter=*) filter=${arg#--gtest_filter=} ;;
+  esac
+done
+IFS=: read -r -a patterns <<< "${filter%%-*}"
+selected=()
+for name in $STAND_IN_TESTS; do
+  for pattern in "${patterns[@]}"; do
+    if [[ $name == $pattern ]]; then selected+=("$name"); break; fi
+  done
+done
+if [ $list = 1 ]; then
+  suite=
+  for name in "${selected[@]}"; do
+    [ "${name%.*}." = "$suite" ] || { suite=${name%.*}.; printf '%s\r\n' "$suite"; }
+    printf '  %s\r\n' "${name##*.}"
+  done
+  exit 0
+fi
+mkdir -p "$WINEPREFIX/drive_c/e2e"
+: > "$WINEPREFIX/drive_c/e2e/lock.txt"
+: > "$WINEPREFIX/drive_c/e2e/linux.txt"
+ran=$(( ${#selected[@]} - ${STAND_IN_LOST:-0} ))
+[ $ran -ge 0 ] || ran=0
+printf '[==========] %s tests from 1 test suite ran. (1 ms total)\r\n[  PASSED  ] %s tests.\r\n' $ran $ran
+STAND_IN
+chmod +x stand-in/loader
+# stage NAME SCRIPT EXPECTED_EXIT TESTS LOST
+stage() {
+  run "$1" "$3" env WINELOADER="$work/stand-in/loader" WINEPREFIX="$work/stand-in/prefix" \
+    STAND_IN_TESTS="$4" STAND_IN_LOST="$5" "$top/tests/e2e/$2" "$work/stand-in/program.exe"
+}
+code_page_tests="CodePage932/Paths.A CodePage932/Paths.B CodePage1251/Paths.A ThreadCodePage932/Paths.A"
+stage code-pages-all code-pages.sh 0 "$code_page_tests" 0
+stage code-pages-none-in-a-code-page code-pages.sh 1 "CodePage932/Paths.A CodePage1251/Paths.A" 0
+has_line code-pages-none-in-a-code-page "code-pages.sh: no test matches ThreadCodePage932/*"
+stage code-pages-fewer-ran code-pages.sh 1 "$code_page_tests" 1
+has_line code-pages-fewer-ran "code-pages.sh: fewer tests ran than CodePage932/* names: 1 of 2"
+stage data-safety-all data-safety.sh 0 "DocumentFolderTest.A DocumentFolderTest.B" 0
+stage data-safety-none data-safety.sh 1 "OtherTest.A" 0
+has_line data-safety-none "data-safety.sh: no test matches DocumentFolderTest.*"
+stage data-safety-fewer-ran data-safety.sh 1 "DocumentFolderTest.A" 1
+has_line data-safety-fewer-ran "data-safety.sh: fewer tests ran than DocumentFolderTest.A names: 0 of 1"
+stage locked-attributes-all locked-attributes.sh 0 "LockedTest.A LockedTest.B" 0
+stage locked-attributes-none locked-attributes.sh 1 "" 0
+has_line locked-attributes-none "locked-attributes.sh: no test matches *"
+stage locked-attributes-fewer-ran locked-attributes.sh 1 "LockedTest.A" 1
+has_line locked-attributes-fewer-ran "locked-attributes.sh: fewer tests ran than LockedTest.A names: 0 of 1"
 
 echo "== keys, token and time-stamp authority"
 "$here/make-keys.sh" keys
 k=$work/keys
-python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 600 &
+# It stops by itself after half an hour, should this script die first.
+python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 1800 &
 tsa_pid=$!
 for _ in $(seq 100); do [ -s tsa-port ] && break; sleep 0.1; done
 [ -s tsa-port ] || { echo "FAILED: the time-stamp authority did not start"; exit 1; }
@@ -110,6 +213,9 @@ lacks pkcs12 "throwaway password"
 lacks pkcs12 "signed without a time stamp"
 run pkcs12-proven 0 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
 proven pkcs12-proven time-stamped
+has_line pkcs12-proven "The package is this source's build ($snapshot_commit), signed; every check holds."
+run pkcs12-proven-in-c 0 "${verify_in_c[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven pkcs12-proven-in-c time-stamped
 mkdir signed/files
 unzip -q -d signed/files signed/KindharbourAddon-1.0.zip
 run pkcs12-launcher-signature 0 osslsigncode verify -CAfile "$k/ca.pem" -TSA-CAfile "$k/ca.pem" \
@@ -178,6 +284,16 @@ printf 'not the password\n' > not-the-password
 refused wrong-password \
   "package.sh: the password in $work/not-the-password does not open $k/publisher.p12 (or it is no PKCS#12 file)" \
   --pkcs12 "$k/publisher.p12" --password-file "$work/not-the-password"
+# A PKCS#12 file as older Windows exports it (RC2-40): OpenSSL 3 opens it
+# only with its legacy provider; it signs, and a wrong password is still
+# refused as one.
+run legacy-pkcs12 0 "${package[@]}" --pkcs12 "$k/publisher-legacy.p12" --password-file "$k/password" \
+  --timestamp "$tsa" --ca "$k/ca.pem" "$work/legacy-pkcs12"
+run legacy-pkcs12-proven 0 "${verify[@]}" "$work/legacy-pkcs12/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven legacy-pkcs12-proven time-stamped
+refused legacy-wrong-password \
+  "package.sh: the password in $work/not-the-password does not open $k/publisher-legacy.p12 (or it is no PKCS#12 file)" \
+  --pkcs12 "$k/publisher-legacy.p12" --password-file "$work/not-the-password"
 refused no-time-stamp-server \
   "package.sh: cannot sign KindharbourAddon.exe: no time-stamp server gave a time stamp (tried $down $down2):" \
   --pkcs12 "$k/publisher.p12" --password-file "$k/password" --timestamp "$down" --timestamp "$down2"
@@ -228,7 +344,7 @@ has_line one-byte "PASS  KindharbourAddon.exe: this source's build, signed by $p
 # A launcher built from other source (another donation host), signed by
 # the same key with a time stamp: the signature holds, the bytes do not.
 mkdir other-source
-(cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$work/other-source")
+(cd "$top" && GIT_DIR="$snapshot" git ls-files -z | xargs -0 cp --parents -t "$work/other-source")
 sed -i 's/donate\.kindharbour\.org/donate.kindharbour.example/' other-source/launcher/DonationAddress.cpp
 cmake -S other-source -B other-source/build -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$work/other-source/cmake/mingw-i686-release.cmake" >/dev/null
@@ -243,6 +359,91 @@ run other-built 1 "${verify[@]}" "$work/other-built/KindharbourAddon-1.0.zip" --
 has_match other-built "FAIL  KindHarb\.exe: without its signature it differs from this source's build \(at bytes [0-9, ]+( and [0-9]+ more)?\)"
 has_line other-built "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
 has_line other-built "PASS  SHA256SUMS"
+
+# A launcher twice in the zip, the second one built from other source:
+# unzip would stop and ask which to keep.
+tampered duplicate-entry
+repack duplicate-entry
+python3 -c 'import sys, warnings, zipfile
+warnings.simplefilter("ignore")  # "Duplicate name": what this zip is made for
+with zipfile.ZipFile(sys.argv[1], "a") as z: z.write(sys.argv[2], "KindHarb.exe")' \
+  duplicate-entry/KindharbourAddon-1.0.zip other-built/files/KindHarb.exe
+run duplicate-entry 1 "${verify[@]}" "$work/duplicate-entry/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line duplicate-entry "FAIL  KindHarb.exe: in the package 2 times"
+has_line duplicate-entry "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
+
+# The picture as a symbolic link to the picture verify-release.sh builds
+# itself: the same bytes, and the sum SHA256SUMS lists.
+tampered symbolic-link
+ln -sf ../rebuilt/files/Kindharbour.bmp symbolic-link/files/Kindharbour.bmp
+(cd symbolic-link/files &&
+ zip -q -X -y "$work/symbolic-link/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp SHA256SUMS)
+run symbolic-link 1 "${verify[@]}" "$work/symbolic-link/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line symbolic-link "FAIL  Kindharbour.bmp: not a plain file in the package, but a symbolic link"
+has_line symbolic-link "PASS  SHA256SUMS"
+
+# Both programs signed again by the publisher, with a self-made
+# certificate added to the signature's certificates, as anyone can.
+mkdir unsigned-files
+unzip -q -d unsigned-files unsigned-before/KindharbourAddon-1.0.zip
+resigned() {  # NAME ADDED_CERT [osslsigncode sign OPTIONS...]
+  local name=$1 added=$2 program
+  shift 2
+  tampered "$name"
+  for program in KindharbourAddon.exe KindHarb.exe; do
+    rm "$name/files/$program"
+    osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -ac "$added" -h sha256 \
+      -n "$program" -i https://donate.kindharbour.org/ "$@" \
+      -in "unsigned-files/$program" -out "$name/files/$program" >/dev/null
+  done
+  repack "$name"
+}
+# certificates_of NAME: the subjects of the launcher's signature's
+# certificates, in their order.
+certificates_of() {
+  osslsigncode extract-signature -pem -in "$1/files/KindHarb.exe" -out "$1/signature.pem" >/dev/null
+  openssl pkcs7 -in "$1/signature.pem" -print_certs -noout | sed -n 's/^subject=//p'
+}
+
+# A forged publisher: the publisher's serial number, another name, first
+# in the list.  The verdict names the one who signed.
+resigned forged-signer "$k/forged.pem" -ts "$tsa"
+if [ "$(certificates_of forged-signer | head -n 1)" = "CN = Forged Publisher, O = Throwaway" ]; then
+  pass "the forged certificate comes first in the signature's certificates"
+else
+  fail "the forged certificate is not first in the signature's certificates:"
+  certificates_of forged-signer | sed 's/^/    /'
+fi
+run forged-signer 0 "${verify[@]}" "$work/forged-signer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven forged-signer time-stamped
+lacks forged-signer "Forged Publisher"
+
+# No time stamp, but a certificate that carries the time stamps' object
+# identifiers in extensions.
+resigned stamp-identifiers "$k/stamp-identifiers.pem"
+certificates_of stamp-identifiers > /dev/null
+if openssl pkcs7 -in stamp-identifiers/signature.pem -print -noout | grep -q -F '(1.3.6.1.4.1.311.3.3.1)'; then
+  pass "the signature's printed form holds the time stamp's object identifier"
+else
+  fail "the signature's printed form lacks the time stamp's object identifier"
+fi
+run stamp-identifiers 1 "${verify[@]}" "$work/stamp-identifiers/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_line stamp-identifiers "FAIL  KindharbourAddon.exe: its signature has no time stamp"
+has_line stamp-identifiers "FAIL  KindHarb.exe: its signature has no time stamp"
+
+# A checkout that is not its commit: a file the commit lacks (untracked),
+# and one the commit holds with other content (modified).  Either would be
+# built in, under the commit's name.
+untracked_commit=$(commit_tree "$work/untracked.git" README.md)
+run untracked-file 1 verify_in "$work/untracked.git" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line untracked-file "verify-release.sh: this checkout is not commit $untracked_commit as it was committed, so its build would not be that commit's:"
+has_line untracked-file "  ?? README.md"
+lacks untracked-file "PASS"
+modified_commit=$(commit_tree "$work/modified.git" "" README.md)
+run modified-file 1 verify_in "$work/modified.git" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line modified-file "verify-release.sh: this checkout is not commit $modified_commit as it was committed, so its build would not be that commit's:"
+has_line modified-file "   M README.md"
+lacks modified-file "PASS"
 
 # A DLL planted beside the programs, which Windows might load from there.
 tampered planted-dll

@@ -1,10 +1,14 @@
 #!/bin/bash
 # Makes throwaway keys for the signing tests in FOLDER, with openssl: a CA
 # and, issued by it, a code-signing certificate (also as a PKCS#12 file and
-# a bare key for a token), one without the code-signing usage, one that
+# a bare key for a token, and as a PKCS#12 file of the legacy kind older
+# Windows exports, RC2-40), one without the code-signing usage, one that
 # expired in 2021 and a time-stamp authority with its openssl ts settings;
-# and a second CA that issued none of them.  Nothing here is secret: the
-# keys live for one test run.
+# a second CA that issued none of them; and two self-made certificates an
+# attacker can add to a signature's list: a forged publisher (the code-
+# signing certificate's serial number, another name) and one that carries
+# the time stamps' object identifiers in extensions.  Nothing here is
+# secret: the keys live for one test run.
 #   make-keys.sh FOLDER
 set -euo pipefail
 mkdir -p "$1"
@@ -51,6 +55,14 @@ keyUsage = critical, digitalSignature
 extendedKeyUsage = serverAuth
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+[ self_made_code_signing ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+[ time_stamp_identifiers ]
+basicConstraints = CA:FALSE
+1.3.6.1.4.1.311.3.3.1 = ASN1:UTF8String:not a time stamp
+1.2.840.113549.1.9.6 = ASN1:UTF8String:not a counter-signature
 [ time_stamping ]
 basicConstraints = CA:FALSE
 keyUsage = critical, digitalSignature, nonRepudiation
@@ -87,6 +99,16 @@ issue not-for-code server_only "/CN=Kindharbour Test Web Server/O=Throwaway"
 issue expired code_signing "/CN=Kindharbour Expired Publisher/O=Throwaway" 20200101000000Z 20210101000000Z
 issue tsa time_stamping "/CN=Kindharbour Test TSA/O=Throwaway"
 for name in publisher not-for-code expired; do p12 "$name"; done
+quiet openssl pkcs12 -export -legacy -inkey publisher.key -in publisher.pem -certfile ca.pem \
+  -passout file:password -out publisher-legacy.p12
+# The forged certificate's key is an EC one: its certificate is shorter
+# than the RSA publisher's, so it comes first in the signature's list
+# (a SET, in the order of its encodings).
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout forged.key -out forged.pem \
+  -subj "/CN=Forged Publisher/O=Throwaway" -set_serial "0x$(openssl x509 -in publisher.pem -noout -serial | sed 's/^serial=//')" \
+  -days 30 -config ca.cnf -extensions self_made_code_signing
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout stamp-identifiers.key \
+  -out stamp-identifiers.pem -subj "/CN=Not A Time Stamp" -days 30 -config ca.cnf -extensions time_stamp_identifiers
 quiet openssl pkcs8 -topk8 -nocrypt -in publisher.key -out publisher.p8
 
 cat > tsa.cnf <<CNF

@@ -32,11 +32,14 @@ for program in "$work/launcher/KindHarb.exe" "$work/installer/KindharbourAddon.e
 done
 
 cd "$top"
-tests/wine/wine-session.sh --wine32 "$wine32" "$tree/wineprefix" -- sh -c '
-  set -e
-  tests="$1"
-  "$WINELOADER" "$tests/e2e_launcher.exe" \
-    --gtest_filter="LauncherTest.ConsentDialogShowsItsTextsButtonsAndLogo:*YesAnswerTest*"
-  "$WINELOADER" "$tests/e2e_installer_command_line.exe" \
-    --gtest_filter="InstallerCommandLineTest.UsageIsPrinted:*DeploymentTest*"
-' run-signed "$work/tests/e2e"
+# Each pattern must name a test, and every test it names must run: a filter
+# that matched nothing would pass without running a signed program.
+tests/wine/wine-session.sh --wine32 "$wine32" "$tree/wineprefix" -- bash -c '
+  set -euo pipefail
+  source "$1"
+  tests=$2
+  gtest_run "LauncherTest.ConsentDialogShowsItsTextsButtonsAndLogo:*YesAnswerTest*" \
+    "$WINELOADER" "$tests/e2e_launcher.exe"
+  gtest_run "InstallerCommandLineTest.UsageIsPrinted:*DeploymentTest*" \
+    "$WINELOADER" "$tests/e2e_installer_command_line.exe"
+' run-signed.sh "$top/tests/e2e/gtest-stage.sh" "$work/tests/e2e"
