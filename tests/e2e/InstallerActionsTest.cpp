@@ -17,6 +17,7 @@
 
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "HostSettings.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -174,23 +175,6 @@ Box Press(const InstallerRun& run, int button)
     return shown;
 }
 
-// A file held open by another program, such as the host application.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD access, DWORD share)
-        : m_h(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open", true);
-    }
-    ~HeldFile() { CloseHandle(m_h); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-private:
-    HANDLE m_h;
-};
-
 // Files held by the running test; let go when it ends.
 std::vector<std::unique_ptr<HeldFile>> g_held;
 
@@ -224,16 +208,7 @@ void HoldAgainstReplacing(const std::string& path)
 // Left-overs of the document's rewriting: its temporary files.
 std::vector<std::string> TemporaryFiles(const std::string& folder)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "khb*.tmp").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do
-            names.push_back(entry.cFileName);
-        while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    return names;
+    return Names(folder, "khb*.tmp");
 }
 
 // The workstation user's toolbar document, and Visible in their cadrel.ini.
@@ -291,18 +266,6 @@ std::optional<std::string> Utf16Text(const std::optional<std::string>& bytes)
 
 // ---------------------------------------------------------------------------
 // The fixture: a fresh workstation for every test.
-
-const std::string kOldLauncher = "an older KindHarb.exe";
-const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
-const std::string kBuiltInAddress =
-    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
-    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
-
-// The terminal's display settings, with sections and keys of its own.
-const std::string kDisplaySettings =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
 
 class InstallerActionsTest : public testing::Test {
 protected:
@@ -666,12 +629,6 @@ TEST_P(RemoveFailureTest, ReportsAndEndsKeepingWhatWasDone)
 // says why and leaves a state that the same action, run again once the
 // cause is gone, completes.  No Companions list key is left without its
 // section, and the custom toolbar is hidden only once its document is gone.
-
-const std::string kDisplaySettingsWithItem =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
-    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
 
 std::string SharingViolation(const std::string& path)
 {

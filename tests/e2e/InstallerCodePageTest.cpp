@@ -22,6 +22,7 @@
 #include "ExpectedTexts.h"
 #include "LogEvents.h"
 #include "Files.h"
+#include "HostSettings.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ToolbarDocuments.h"
@@ -297,11 +298,6 @@ protected:
         EXPECT_EQ(ReadBytes(Ansi(GetParam().log)), before.value_or("") + run.output) << command;
         return run;
     }
-
-    static inline const std::string kDisplaySettings =
-        "[Display]\r\nFont=Arial\r\n"
-        "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-        "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePage932, CodePagePathTest, testing::ValuesIn(CasesOf(932)),

@@ -22,8 +22,10 @@
 #include "ExpectedTexts.h"
 #include "LogEvents.h"
 #include "Files.h"
+#include "HostSettings.h"
 #include "Process.h"
 #include "Profile.h"
+#include "Snapshot.h"
 #include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
@@ -175,66 +177,7 @@ std::vector<std::string> EventsOf(const CommandRun& run)
 }
 
 // ---------------------------------------------------------------------------
-// The workstation's files, bytes and attributes, to tell which changed.
-
-struct FileState {
-    std::string bytes;
-    DWORD attributes;
-    bool operator==(const FileState& other) const
-    {
-        return bytes == other.bytes && attributes == other.attributes;
-    }
-};
-using Snapshot = std::map<std::string, FileState>;
-
-void AddFiles(const std::string& folder, Snapshot& snapshot)
-{
-    // The search is closed before any file is read: a folder left open
-    // could not be deleted for the next test.
-    std::vector<WIN32_FIND_DATAA> entries;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        entries.push_back(entry);
-    while (FindNextFileA(search, &entry));
-    FindClose(search);
-
-    for (const WIN32_FIND_DATAA& found : entries) {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            AddFiles(path, snapshot);
-        else
-            snapshot[path] = {ReadBytes(path).value_or(""), found.dwFileAttributes};
-    }
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot snapshot;
-    AddFiles("C:\\Tessaly", snapshot);
-    return snapshot;
-}
-
-// The files created, deleted or changed in bytes or attributes, sorted.
-std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, state] : before) {
-        const auto found = after.find(path);
-        if (found == after.end() || !(found->second == state))
-            changed.push_back(path);
-    }
-    for (const auto& [path, state] : after)
-        if (!before.count(path))
-            changed.push_back(path);
-    std::sort(changed.begin(), changed.end());
-    return changed;
-}
+// Which files changed (Snapshot.h)
 
 std::vector<std::string> Sorted(std::vector<std::string> paths)
 {
@@ -245,9 +188,6 @@ std::vector<std::string> Sorted(std::vector<std::string> paths)
 // ---------------------------------------------------------------------------
 // Workstations
 
-const std::string kOldLauncher = "an older KindHarb.exe";
-const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
-
 const std::string kDocument = Workstation::ToolbarDocument();
 const std::string kCadrelIni = Workstation::CadrelIni();
 const std::string kDisplayIni = Workstation::DisplayIni();
@@ -256,16 +196,6 @@ const std::string kSettings = Workstation::LauncherSettings();
 const std::string kPicture = Workstation::Picture();
 
 const std::string kOwnOnly = Crlf(Document(kOwnButton));
-
-const std::string kDisplaySettings =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
-const std::string kDisplaySettingsWithItem =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
-    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
 
 // A server that does not exist answers at once, without the network.
 const std::string kUnreachableSwDir = "\\\\nohost\\share\\";
@@ -308,22 +238,10 @@ enum class Host {
 
 // A file held open by the running test, as the host holds a program it
 // runs: others may read it, nobody may write or delete it.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path)
-        : m_h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                          nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open", true);
-    }
-    ~HeldFile() { CloseHandle(m_h); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-private:
-    HANDLE m_h;
-};
+std::unique_ptr<HeldFile> HoldAgainstWriting(const std::string& path)
+{
+    return std::make_unique<HeldFile>(path, GENERIC_READ, FILE_SHARE_READ);
+}
 
 // Where the tests' logs go; a folder name with blanks, as on many shares.
 const std::string kLogFolder = "C:\\e2e\\Command Line Logs";
@@ -423,7 +341,7 @@ protected:
             AddToolbarHost();
             WriteBytes(kLauncher, kOldLauncher);
             WriteBytes(kSettings, kOldSettings);
-            m_held = std::make_unique<HeldFile>(kLauncher);
+            m_held = HoldAgainstWriting(kLauncher);
             break;
         }
     }
@@ -703,7 +621,7 @@ TEST_P(OptionTest, ExitCodeLinesAndFiles)
     Prepare(c.host);
     const Snapshot before = TakeSnapshot();
     if (!c.held.empty())
-        m_held = std::make_unique<HeldFile>(c.held);
+        m_held = HoldAgainstWriting(c.held);
 
     const CommandRun run = RunInstaller(c.arguments);
     m_held.reset();
@@ -800,10 +718,8 @@ TEST_F(InstallerCommandLineTest, LogThatCannotBeOpenedChangesNothing)
     const CommandRun run = RunInstaller("/install \"/log=" + log + "\"");
     EXPECT_EQ(run.exitCode, kLogNotOpened);
     EXPECT_EQ(run.windows, std::vector<std::string>{});
-    std::string systemText = SystemText(ERROR_PATH_NOT_FOUND);
-    while (!systemText.empty() && (systemText.back() == '\n' || systemText.back() == '\r'))
-        systemText.pop_back();
-    EXPECT_EQ(run.output, "The log file " + log + " cannot be opened: " + systemText + "\r\n");
+    EXPECT_EQ(run.output, "The log file " + log + " cannot be opened: " +
+                              SystemTextWithoutLineEnd(ERROR_PATH_NOT_FOUND) + "\r\n");
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
@@ -1056,25 +972,6 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
 // ---------------------------------------------------------------------------
 // /status only looks: a host saving the document at that moment
 
-// The document held open as a host holds it while it saves: for reading and
-// writing, others allowed to read and write.
-class DocumentBeingSaved {
-public:
-    explicit DocumentBeingSaved(const std::string& path)
-        : m_h(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open for writing", true);
-    }
-    ~DocumentBeingSaved() { CloseHandle(m_h); }
-    DocumentBeingSaved(const DocumentBeingSaved&) = delete;
-    DocumentBeingSaved& operator=(const DocumentBeingSaved&) = delete;
-
-private:
-    HANDLE m_h;
-};
-
 struct SavingCase {
     const char* name;
     std::string document;  // the bytes on disk
@@ -1115,7 +1012,10 @@ TEST_P(HostSavingTest, StatusIsNeverRefused)
 
     CommandRun run;
     {
-        const DocumentBeingSaved saving(kDocument);
+        // Held as a host holds it while it saves: for reading and writing,
+        // others allowed to read and write.
+        const HeldFile saving(kDocument, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
         run = RunInstaller(c.command);
     }
     EXPECT_EQ(run.exitCode, c.exitCode);

@@ -34,6 +34,7 @@
 #include "Profile.h"
 #include "ShellOpen.h"
 #include "ToolbarDocuments.h"
+#include "VirusScanner.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -78,24 +79,6 @@ std::string Press(const InstallerRun& run, int button)
 }
 
 const char* ButtonName(int button) { return button == kIdOk ? "OK" : "Remove"; }
-
-// The names in a folder matching a pattern, such as the khb*.tmp files of a
-// rewrite.
-std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*")
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + pattern).c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    return names;
-}
 
 std::string UserTempFolder()
 {
@@ -350,73 +333,7 @@ TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
 // ---------------------------------------------------------------------------
 // A virus scanner opens the new content's temporary file right after the
 // installer closed it, and lets go a moment later: ReplaceFile meets a
-// sharing violation and is tried again.  The scanner here watches the
-// software folder for the installer's khb*.tmp and holds it, once its
-// content is written, without letting anyone delete or rename it.
-
-class Scanner {
-public:
-    Scanner(size_t size, DWORD holdMilliseconds)
-    {
-        m_thread = std::thread([this, size, holdMilliseconds] {
-            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
-            while (GetTickCount64() < deadline && !m_stop) {
-                WIN32_FIND_DATAA entry;
-                HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);
-                if (search == INVALID_HANDLE_VALUE)
-                    continue;
-                FindClose(search);
-                if (entry.nFileSizeLow != size)
-                    continue;
-                const std::string name = std::string(kSwDir) + entry.cFileName;
-                HANDLE file = INVALID_HANDLE_VALUE;
-                // The installer writes it without sharing: the first open
-                // that succeeds comes right after its closing.
-                while (file == INVALID_HANDLE_VALUE && GetTickCount64() < deadline) {
-                    file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
-                        break;
-                }
-                if (file == INVALID_HANDLE_VALUE)
-                    continue;
-                m_name = name;
-                m_held = true;
-                Sleep(holdMilliseconds);
-                CloseHandle(file);
-                return;
-            }
-        });
-    }
-    ~Scanner()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    Scanner(const Scanner&) = delete;
-    Scanner& operator=(const Scanner&) = delete;
-
-    bool Held()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_held;
-    }
-    // The file it held.
-    std::string Name()
-    {
-        Held();
-        return m_name;
-    }
-
-private:
-    std::thread m_thread;
-    std::string m_name;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_held{false};
-};
+// sharing violation and is tried again (VirusScanner.h).
 
 TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
 {
@@ -425,22 +342,21 @@ TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
     const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
     // The scanner may come too late, after the installer's ReplaceFile: the
     // case is then tried afresh.
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), before);
         InstallerRun run = OpenInstaller();
         ASSERT_TRUE(run.view.okEnabled) << run.view.note;
 
-        Scanner scanner(after.size(), 300);
+        VirusScanner scanner(after.size(), 300);
         const std::string shown = Press(run, kIdOk);
         run.process.WaitForExit();
         const bool held = scanner.Held();
-        if (!held && attempt < kTries)
+        if (!held && !tries.Last())
             continue;
 
         ASSERT_TRUE(held) << "the scanner never held the new file";
-        EXPECT_EQ(shown, kButtonAdded) << "try " << attempt;
+        EXPECT_EQ(shown, kButtonAdded) << "try " << tries.Number();
         EXPECT_EQ(ReadBytes(DocumentPath()), after);
         EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
         EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
@@ -456,19 +372,18 @@ TEST_F(DataSafetyTest, NewFileHeldTooLongIsNamedWhereItStays)
     const std::string before = Crlf(Document(kFaresButton, LargeComment()));
     const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
     const std::string installer = std::string(kSetupDir) + "\\KindharbourAddon.exe";
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), before);
 
-        Scanner scanner(after.size(), 5000);
+        VirusScanner scanner(after.size(), 5000);
         const WindowlessRun run = RunWithoutWindows(installer, "/install", kSetupDir);
         const std::string held = scanner.Name();
-        if (held.empty() && attempt < kTries)
+        if (held.empty() && !tries.Last())
             continue;
 
         ASSERT_FALSE(held.empty()) << "the scanner never held the new file";
-        EXPECT_EQ(run.exitCode, 1603u) << "try " << attempt << "\n" << run.output;
+        EXPECT_EQ(run.exitCode, 1603u) << "try " << tries.Number() << "\n" << run.output;
         EXPECT_NE(run.output.find("message: A sharing violation occurred while accessing " +
                                   DocumentPath() + ".  The file " + held +
                                   " was left behind and may be deleted."),
@@ -672,8 +587,7 @@ TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
     // milliseconds, and a busy machine may hold the saving thread back past
     // them: then the action runs on its reading, as it must, and the case
     // is tried afresh.  An installer that never checks fails every try.
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), c.before);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
@@ -686,10 +600,10 @@ TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
         const bool saved = save.Saved();
-        if (shown != DocumentChanged(DocumentPath()) && attempt < kTries)
+        if (shown != DocumentChanged(DocumentPath()) && !tries.Last())
             continue;
 
-        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << attempt;
+        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
         ASSERT_TRUE(saved) << "the installer's reading was not seen";
         EXPECT_EQ(ReadBytes(DocumentPath()), hostDocument);
         EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
@@ -750,9 +664,8 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
     // As with a host save, the hold may come too late on a busy machine:
     // then the document is deleted, as it must be, and the case is tried
     // afresh.  An installer that hides the toolbar first fails every try.
-    constexpr int kTries = 5;
     const std::string document = Crlf(Document(kOwnButton, kLongComment));
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), document);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
@@ -769,10 +682,10 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
             run.process.WaitForExit();
             held = hold.Held();
         }
-        if (shown != sharingViolation && attempt < kTries)
+        if (shown != sharingViolation && !tries.Last())
             continue;
 
-        EXPECT_EQ(shown, sharingViolation) << "try " << attempt;
+        EXPECT_EQ(shown, sharingViolation) << "try " << tries.Number();
         ASSERT_TRUE(held) << "the installer's reading was not seen";
         EXPECT_EQ(ReadBytes(DocumentPath()), document);
         EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");

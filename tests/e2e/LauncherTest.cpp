@@ -17,15 +17,12 @@
 #include "Profile.h"
 #include "ShellOpen.h"
 #include "SystemMenu.h"
+#include "SystemText.h"
 #include "Windows.h"
 
 namespace {
 
 using namespace e2e;
-
-const std::string kBuiltInAddress =
-    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
-    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
 
 const std::string kSoftwareFolder = "C:\\e2e\\sw\\";  // the SWDIR value of most tests
 const std::string kSettingsFile = kSoftwareFolder + "KindHarb.ini";
@@ -185,26 +182,13 @@ protected:
     void TearDown() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
 };
 
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result = text ? text : "";
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
-        result.pop_back();
-    return result;
-}
-
 TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
 {
     Process launcher = StartLauncher();
     Click(WaitForConsent(launcher), IDOK);
     HWND box = WaitForDialog(launcher, "KindHarb");
     EXPECT_EQ(ItemText(box, kMessageBoxTextId),
-              "The donation page could not be opened: " + SystemText(ERROR_INVALID_NAME));
+              "The donation page could not be opened: " + SystemTextWithoutLineEnd(ERROR_INVALID_NAME));
     Click(box, IDOK);
     WaitForEnd(launcher);
 
