@@ -870,22 +870,35 @@ TEST_F(InstallerActionsTest, InstallThenRemoveGivesBackTheSameDocument)
 }
 
 // A UTF-16 document is read through the XML parser and written back as
-// UTF-16: FF FE, then the parser's text, with the element's LF-only lines
-// on install.  Around the buttons the layout is the parser's.
-TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
+// UTF-16: FF FE, then the parser's text.  White space is text of the
+// document: the indentation and a foreign button's one-blank argument come
+// back from an install and a remove byte for byte.  Around them the layout
+// is the parser's: it ends the document with a line end, and writes the
+// inserted element's LF as CR LF, so that the remove's cut, which takes
+// only the line feeds after a button with it, leaves one line end where the
+// element was.
+TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16WithItsBlanks)
 {
     AddToolbarHost();
-    WriteBytes(DocumentPath(), Utf16(Crlf(Document(kFaresButton))));
-    const std::string fares = Crlf(kFaresButton);
+    const std::string note =
+        "\t\t<Button>\n"
+        "\t\t\t<Picture>C:\\Apps\\note.bmp</Picture>\n"
+        "\t\t\t<ActionType>E</ActionType>\n"
+        "\t\t\t<Action>C:\\Apps\\note.exe</Action>\n"
+        "\t\t\t<Argument> </Argument>\n"
+        "\t\t\t<ToolTip>Note</ToolTip>\n"
+        "\t\t</Button>\n";
+    WriteBytes(DocumentPath(), Utf16(Crlf(Document(note))));
 
     {
         InstallerRun run = OpenInstaller();
         EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
         run.process.WaitForExit();
     }
-    std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
+    const std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
     ASSERT_TRUE(text) << "not UTF-16 after the install";
-    EXPECT_NE(text->find(fares), std::string::npos) << *text;
+    EXPECT_NE(text->find(Crlf(note)), std::string::npos) << "the other button changed on install: "
+                                                         << *text;
     EXPECT_NE(text->find(kOwnButton + "\t</Buttons>"), std::string::npos) << *text;
 
     {
@@ -894,13 +907,7 @@ TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
         EXPECT_EQ(Press(run, kIdRemove), Says(kButtonRemoved));
         run.process.WaitForExit();
     }
-    text = Utf16Text(ReadBytes(DocumentPath()));
-    ASSERT_TRUE(text) << "not UTF-16 after the remove";
-    EXPECT_EQ(text->find("Kindharbour"), std::string::npos) << *text;
-    const size_t other = text->find(fares);
-    EXPECT_NE(other, std::string::npos) << *text;
-    EXPECT_EQ(text->find("<Button>", other + fares.size()), std::string::npos) << *text;
-    EXPECT_NE(text->find("</Buttons>", other), std::string::npos) << *text;
+    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note + "\n") + "\n")));
 }
 
 // An older picture that is read-only or hidden loses the attribute and is

@@ -24,8 +24,10 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ExpectedTexts.h"
@@ -115,48 +117,6 @@ public:
     testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
 
 // ---------------------------------------------------------------------------
-// A NUL byte in a narrow document: its text would end there and the rest
-// would be lost on rewriting.
-
-// Nothing after the NUL would come back: the closing root tag least of all.
-const std::string kWithNul = Crlf(Document(kFaresButton + kOwnButton, "\t<!-- ") +
-                                  std::string(1, '\0') + Crlf(" -->\n</CadrelleToolbar>"));
-
-TEST_F(DataSafetyTest, DocumentWithNulByteIsNotOffered)
-{
-    WriteBytes(DocumentPath(), kWithNul);
-
-    InstallerRun run = OpenInstaller();
-    EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
-    EXPECT_FALSE(run.view.okEnabled);
-    EXPECT_FALSE(run.view.removeVisible);
-    Click(run.view.dialog, kIdCancel);
-    run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
-}
-
-// The NUL arrives after the dialog opened, so that the action meets it.
-class NulByteTest : public DataSafetyTest, public testing::WithParamInterface<int> {};
-
-INSTANTIATE_TEST_SUITE_P(DataSafety, NulByteTest, testing::Values(kIdOk, kIdRemove),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(ButtonName(info.param));
-                         });
-
-TEST_P(NulByteTest, ActionEndsWithUnableToParseAndLeavesTheBytes)
-{
-    WriteBytes(DocumentPath(), kOwnAndOther);
-    InstallerRun run = OpenInstaller();
-    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
-
-    WriteBytes(DocumentPath(), kWithNul);
-    EXPECT_EQ(Press(run, GetParam()), UnableToParseNote(DocumentPath()));
-    run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
-    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
-}
-
-// ---------------------------------------------------------------------------
 // DTDs in a UTF-16 document: the parser must neither fetch anything nor
 // expand entities.  What it would fetch is a named pipe of this test, which
 // tells whether anyone opened it.
@@ -242,92 +202,73 @@ TEST_P(DtdTest, DocumentIsUnableToParseAndNothingIsReadOrWritten)
 }
 
 // ---------------------------------------------------------------------------
-// A document with a DTD, in either form, is never offered for an action nor
-// rewritten: the installer reads no DTD and cannot tell what it would make
-// of the document.  The narrow form holds "<Buttons>" and would otherwise
-// pass as readable.
+// Documents the installer cannot write back whole are never offered for an
+// action nor rewritten, whether the detection meets them or, arriving after
+// the dialog opened, the action does:
+// - a NUL byte in a narrow document: its text would end there, and the
+//   rest, the closing root tag least of all, would be lost on rewriting;
+// - a DTD, in either form: the installer reads no DTD and cannot tell what
+//   it would make of the document.  The narrow form holds "<Buttons>" and
+//   would otherwise pass as readable.
 
-struct DoctypeCase {
+const std::string kDoctype = Crlf("<!DOCTYPE CadrelleToolbar>\n" + Document(kFaresButton + kOwnButton));
+
+struct UnwritableDocument {
     const char* name;
-    bool utf16;
-    int button;  // 0: the detection meets the DTD; else the action does
+    std::string bytes;
 };
 
-const DoctypeCase kDoctypeCases[] = {
-    {"NarrowAtDetection", false, 0}, {"NarrowOnOk", false, kIdOk},
-    {"NarrowOnRemove", false, kIdRemove}, {"Utf16AtDetection", true, 0},
-    {"Utf16OnOk", true, kIdOk}, {"Utf16OnRemove", true, kIdRemove},
+const UnwritableDocument kUnwritableDocuments[] = {
+    {"NulByteNarrow", Crlf(Document(kFaresButton + kOwnButton, "\t<!-- ")) + std::string(1, '\0') +
+                          Crlf(" -->\n</CadrelleToolbar>")},
+    {"DoctypeNarrow", kDoctype},
+    {"DoctypeUtf16", Utf16(kDoctype)},
 };
 
-class DoctypeTest : public DataSafetyTest, public testing::WithParamInterface<DoctypeCase> {};
+void PrintTo(const UnwritableDocument& c, std::ostream* out) { *out << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(DataSafety, DoctypeTest, testing::ValuesIn(kDoctypeCases),
-                         [](const testing::TestParamInfo<DoctypeCase>& info) {
-                             return info.param.name;
-                         });
+// Who meets the document: the detection, or the action of a button.
+struct Meeting {
+    const char* name;
+    int button;  // 0: the detection
+};
 
-TEST_P(DoctypeTest, DocumentIsUnableToParseAndLeftAsItWas)
+void PrintTo(const Meeting& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableDocumentTest
+    : public DataSafetyTest,
+      public testing::WithParamInterface<std::tuple<UnwritableDocument, Meeting>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSafety, UnwritableDocumentTest,
+    testing::Combine(testing::ValuesIn(kUnwritableDocuments),
+                     testing::Values(Meeting{"AtDetection", 0}, Meeting{"OnOk", kIdOk},
+                                     Meeting{"OnRemove", kIdRemove})),
+    [](const testing::TestParamInfo<std::tuple<UnwritableDocument, Meeting>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+TEST_P(UnwritableDocumentTest, IsUnableToParseAndLeftAsItWas)
 {
-    const DoctypeCase& c = GetParam();
-    const std::string text =
-        Crlf("<!DOCTYPE CadrelleToolbar>\n" + Document(kFaresButton + kOwnButton));
-    const std::string bytes = c.utf16 ? Utf16(text) : text;
-    WriteBytes(DocumentPath(), c.button ? kOwnAndOther : bytes);
+    const auto& [document, meeting] = GetParam();
+    WriteBytes(DocumentPath(), meeting.button ? kOwnAndOther : document.bytes);
     const std::vector<std::string> files = Names(kSwDir);
 
     InstallerRun run = OpenInstaller();
-    if (c.button == 0) {
+    if (meeting.button == 0) {
         EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
         EXPECT_FALSE(run.view.okEnabled);
         EXPECT_FALSE(run.view.removeVisible);
         Click(run.view.dialog, kIdCancel);
     } else {
         ASSERT_TRUE(run.view.removeVisible) << run.view.note;
-        WriteBytes(DocumentPath(), bytes);
-        EXPECT_EQ(Press(run, c.button), UnableToParseNote(DocumentPath()));
+        WriteBytes(DocumentPath(), document.bytes);
+        EXPECT_EQ(Press(run, meeting.button), UnableToParseNote(DocumentPath()));
     }
     run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), bytes);
+    EXPECT_EQ(ReadBytes(DocumentPath()), document.bytes);
     EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
     EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
-}
-
-// ---------------------------------------------------------------------------
-// White space in a UTF-16 document is text of the document: the indentation
-// and a foreign button's one-blank argument come back from an install and a
-// remove byte for byte.  Around them the layout is the parser's: it ends the
-// document with a line end, and writes the inserted element's LF as CR LF,
-// so that the remove's cut, which takes only the line feeds after a button
-// with it, leaves one line end where the element was.
-
-TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
-{
-    const std::string note =
-        "\t\t<Button>\n"
-        "\t\t\t<Picture>C:\\Apps\\note.bmp</Picture>\n"
-        "\t\t\t<ActionType>E</ActionType>\n"
-        "\t\t\t<Action>C:\\Apps\\note.exe</Action>\n"
-        "\t\t\t<Argument> </Argument>\n"
-        "\t\t\t<ToolTip>Note</ToolTip>\n"
-        "\t\t</Button>\n";
-    const std::string before = Utf16(Crlf(Document(note)));
-    WriteBytes(DocumentPath(), before);
-
-    {
-        InstallerRun run = OpenInstaller();
-        EXPECT_EQ(Press(run, kIdOk), kButtonAdded);
-        run.process.WaitForExit();
-    }
-    const std::optional<std::string> installed = ReadBytes(DocumentPath());
-    ASSERT_TRUE(installed);
-    EXPECT_NE(installed->find(Utf16(Crlf(note)).substr(2)), std::string::npos)
-        << "the other button changed on install";
-    {
-        InstallerRun run = OpenInstaller();
-        EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
-        run.process.WaitForExit();
-    }
-    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note + "\n") + "\n")));
 }
 
 // ---------------------------------------------------------------------------
