@@ -519,6 +519,8 @@ const InstallFailure kInstallFailures[] = {
      Reached::pictureCopied},
 };
 
+void PrintTo(const InstallFailure& c, std::ostream* out) { *out << c.name; }
+
 class InstallFailureTest : public InstallerActionsTest,
                            public testing::WithParamInterface<InstallFailure> {};
 
@@ -589,6 +591,8 @@ const RemoveFailure kRemoveFailures[] = {
      [] { return "A sharing violation occurred while accessing " + DocumentPath() + "."; }, true,
      kOwnAndOther},
 };
+
+void PrintTo(const RemoveFailure& c, std::ostream* out) { *out << c.name; }
 
 class RemoveFailureTest : public InstallerActionsTest,
                           public testing::WithParamInterface<RemoveFailure> {};
@@ -822,6 +826,8 @@ const DocumentEdit kDocumentEdits[] = {
     {"VisibleTwoStays", kIdOk, std::nullopt, kFirstInstallDocument, "2", "2"},
     {"VisibleNotANumberBecomesOne", kIdOk, std::nullopt, kFirstInstallDocument, "abc", "1"},
 };
+
+void PrintTo(const DocumentEdit& c, std::ostream* out) { *out << c.name; }
 
 class DocumentEditTest : public InstallerActionsTest,
                          public testing::WithParamInterface<DocumentEdit> {};

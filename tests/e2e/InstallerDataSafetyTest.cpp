@@ -172,6 +172,8 @@ const DtdCase kDtdCases[] = {
      "&c;"},
 };
 
+void PrintTo(const DtdCase& c, std::ostream* out) { *out << c.name; }
+
 class DtdTest : public DataSafetyTest, public testing::WithParamInterface<DtdCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, DtdTest, testing::ValuesIn(kDtdCases),
@@ -386,6 +388,8 @@ const HiddenTagCase kHiddenTagCases[] = {
      Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton + kOwnButton))},
 };
 
+void PrintTo(const HiddenTagCase& c, std::ostream* out) { *out << c.name; }
+
 class HiddenTagTest : public DataSafetyTest, public testing::WithParamInterface<HiddenTagCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, HiddenTagTest, testing::ValuesIn(kHiddenTagCases),
@@ -513,6 +517,8 @@ const HostSaveCase kHostSaveCases[] = {
     // button the host has just added.
     {"RemoveDeleting", kIdRemove, Crlf(Document(kOwnButton, kLongComment))},
 };
+
+void PrintTo(const HostSaveCase& c, std::ostream* out) { *out << c.name; }
 
 class HostSaveTest : public DataSafetyTest, public testing::WithParamInterface<HostSaveCase> {};
 
@@ -657,6 +663,8 @@ const LookCase kLookCases[] = {
     {"MissingFolder", "C:\\Tessaly\\Nowhere\\CAToolbar.xml", ReadyNote("Cadrelle"), true},
 };
 
+void PrintTo(const LookCase& c, std::ostream* out) { *out << c.name; }
+
 class LookTest : public DataSafetyTest, public testing::WithParamInterface<LookCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, LookTest, testing::ValuesIn(kLookCases),
@@ -689,6 +697,8 @@ struct ReadOnlyCase {
     bool shipped;    // the installer's own copy is read-only
     bool installed;  // the copy in the software folder is read-only before each run
 };
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadOnlyLauncherTest : public DataSafetyTest,
                              public testing::WithParamInterface<ReadOnlyCase> {};
