@@ -33,7 +33,9 @@ VirusScanner::VirusScanner(size_t size, unsigned long holdMilliseconds)
                 continue;
             m_name = name;
             m_held = true;
+            m_holding = true;
             Sleep(holdMilliseconds);
+            m_holding = false;
             CloseHandle(file);
             return;
         }

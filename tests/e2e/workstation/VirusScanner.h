@@ -19,6 +19,8 @@ public:
     VirusScanner(const VirusScanner&) = delete;
     VirusScanner& operator=(const VirusScanner&) = delete;
 
+    // True while it holds the file.
+    bool Holding() const { return m_holding; }
     // Waits until the scanner has let go (or given up) and tells whether it
     // held the file.
     bool Held();
@@ -30,6 +32,7 @@ private:
     std::string m_name;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_held{false};
+    std::atomic<bool> m_holding{false};
 };
 
 }  // namespace e2e
