@@ -18,6 +18,7 @@
 #include "ExpectedTexts.h"
 #include "Files.h"
 #include "HostSettings.h"
+#include "LogEvents.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -760,6 +761,177 @@ TEST_P(StepFailureTest, ReportsAndTheNextRunCompletes)
     run.process.WaitForExit();
     EXPECT_EQ(ReadHostFiles(), *c.afterRetry);
     EXPECT_EQ(Exists(Workstation::Launcher()), !remove);
+}
+
+// ---------------------------------------------------------------------------
+// The Companions item's section is written before the list key that names
+// it, and removed after it: a write refused part-way, here every write
+// after the first, leaves at most a section nobody lists, never a list key
+// without its section.  An install run again completes; after a remove the
+// menu item is gone, and the section nobody lists stays.
+
+// Holds a file against writing as soon as the program under test has
+// written it once: the file's first change is seen, and the file opened
+// (for reading, others allowed to read) the moment the writer closes it, so
+// that the writer's next write meets a sharing violation.  The writer may
+// still be quicker on a busy machine; Held() then tells that the hold came
+// only after the file had changed again.
+class HoldAfterTheFirstWrite {
+public:
+    explicit HoldAfterTheFirstWrite(const std::string& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA original{};
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &original))
+            Fail("cannot look at " + path, true);
+        m_thread = std::thread([this, path, original] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            WIN32_FILE_ATTRIBUTE_DATA now = original;
+            while (GetTickCount64() < deadline && SameStamp(now, original))
+                GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now);
+            while (GetTickCount64() < deadline && m_file == INVALID_HANDLE_VALUE)
+                m_file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+            if (m_file != INVALID_HANDLE_VALUE)
+                m_bytes = ReadBytes(path).value_or("");
+        });
+    }
+    ~HoldAfterTheFirstWrite()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    HoldAfterTheFirstWrite(const HoldAfterTheFirstWrite&) = delete;
+    HoldAfterTheFirstWrite& operator=(const HoldAfterTheFirstWrite&) = delete;
+
+    // The file's bytes when the hold began; nothing when it never did.
+    std::optional<std::string> Held()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_file == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        return m_bytes;
+    }
+
+private:
+    static bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
+    {
+        return a.nFileSizeLow == b.nFileSizeLow &&
+               CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+    }
+
+    std::thread m_thread;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    std::string m_bytes;
+};
+
+// Display settings whose every write takes a while: the hold is ready well
+// before the writer closes the file.
+const std::string kWallpaper = "Wallpaper=" + std::string(1 << 20, 'w') + "\r\n";
+const std::string kLongDisplaySettings =
+    "[Display]\r\nFont=Arial\r\n" + kWallpaper +
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
+const std::string kLongDisplaySettingsWithItem =
+    "[Display]\r\nFont=Arial\r\n" + kWallpaper +
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
+
+// The settings after the long value, for a message.
+std::string AfterWallpaper(const std::optional<std::string>& settings)
+{
+    if (!settings)
+        return "(none)";
+    const size_t at = settings->find(kWallpaper);
+    return Marked(at == std::string::npos ? *settings : settings->substr(at + kWallpaper.size()));
+}
+
+struct WriteOrderCase {
+    const char* name;
+    int button;
+    std::string before;
+    // What a refusal after the first write may leave: the states between
+    // the action's writes in their right order.
+    std::vector<std::string> partWay;
+    // After the same action run again; nothing: the menu item is gone
+    // already, and the next dialog offers only to install it.
+    std::optional<std::string> done;
+};
+
+const std::string kLongSection = kLongDisplaySettings + "[Kindharbour]\r\nexe=KindHarb.exe\r\n";
+
+const WriteOrderCase kWriteOrderCases[] = {
+    {"InstallWritesTheSectionFirst", kIdOk, kLongDisplaySettings,
+     {kLongSection, kLongSection + "Menu=Kindharbour\r\n",
+      kLongSection + "Menu=Kindharbour\r\nMenuOffset=63\r\n"},
+     kLongDisplaySettingsWithItem},
+    {"RemoveTakesTheListKeyFirst", kIdRemove, kLongDisplaySettingsWithItem,
+     {"[Display]\r\nFont=Arial\r\n" + kWallpaper +
+      "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+      "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+      "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n"},
+     std::nullopt},
+};
+
+void PrintTo(const WriteOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteOrderTest : public InstallerActionsTest,
+                       public testing::WithParamInterface<WriteOrderCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, WriteOrderTest, testing::ValuesIn(kWriteOrderCases),
+                         [](const testing::TestParamInfo<WriteOrderCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(WriteOrderTest, CompanionsItemNeverListedWithoutItsSection)
+{
+    const WriteOrderCase& c = GetParam();
+    const bool remove = c.button == kIdRemove;
+    for (Tries tries; tries.Next();) {
+        SetUp();
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        WriteBytes(Workstation::Launcher(), kOldLauncher);
+        WriteBytes(Workstation::DisplayIni(), c.before);
+
+        std::string shown;
+        std::optional<std::string> held;
+        {
+            InstallerRun run = OpenInstaller();
+            ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+            HoldAfterTheFirstWrite hold(Workstation::DisplayIni());
+            shown = Press(run, c.button).text;
+            run.process.WaitForExit();
+            held = hold.Held();
+        }
+        const std::optional<std::string> partWay = ReadBytes(Workstation::DisplayIni());
+        // Too late: the action was done before the hold.
+        if (shown != SharingViolation(Workstation::DisplayIni()) && !tries.Last())
+            continue;
+
+        EXPECT_EQ(shown, SharingViolation(Workstation::DisplayIni())) << "try " << tries.Number();
+        ASSERT_TRUE(held) << "the first write was not seen";
+        EXPECT_EQ(held, partWay) << "the file changed under the hold";
+        EXPECT_NE(std::find(c.partWay.begin(), c.partWay.end(), partWay.value_or("")),
+                  c.partWay.end())
+            << "not a state between the writes in their order: " << AfterWallpaper(partWay);
+
+        InstallerRun run = OpenInstaller();
+        if (!c.done) {
+            EXPECT_EQ(run.view.note, ReadyNote("Tallowmere"));
+            EXPECT_FALSE(run.view.removeVisible);
+            Click(run.view.dialog, kIdCancel);
+            run.process.WaitForExit();
+            return;
+        }
+        ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+        EXPECT_EQ(Press(run, c.button), Says(remove ? kMenuItemRemoved : kMenuItemAdded));
+        run.process.WaitForExit();
+        EXPECT_EQ(ReadBytes(Workstation::DisplayIni()), c.done);
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------
