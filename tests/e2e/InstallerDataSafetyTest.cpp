@@ -688,9 +688,10 @@ TEST_P(LookTest, OnlyTheSystemsNotFoundMeansNoDocument)
 // ---------------------------------------------------------------------------
 // A launcher shipped read-only (from a CD, a read-only share) passes the
 // attribute on to its copy on Windows, and a read-only launcher in the
-// software folder could then never be replaced or removed.  (Wine's
-// CopyFile does not pass the attribute on; the installed copy is made
-// read-only by the test instead.)
+// software folder could then never be replaced or removed.  The shipped
+// row shows the installer's clearing of the attribute only where the copy
+// comes out read-only, which it checks first; the other row makes the
+// installed copy read-only itself.
 
 struct ReadOnlyCase {
     const char* name;
@@ -713,8 +714,24 @@ INSTANTIATE_TEST_SUITE_P(DataSafety, ReadOnlyLauncherTest,
 TEST_P(ReadOnlyLauncherTest, IsInstalledReplacedAndRemoved)
 {
     const ReadOnlyCase& c = GetParam();
-    if (c.shipped)
-        SetAttributes(std::string(kSetupDir) + "\\KindHarb.exe", FILE_ATTRIBUTE_READONLY);
+    if (c.shipped) {
+        // The first install creates the copy: copied onto an existing file,
+        // the attribute does not come along under Wine.
+        DeleteIfAny(Workstation::Launcher());
+        const std::string shipped = std::string(kSetupDir) + "\\KindHarb.exe";
+        SetAttributes(shipped, FILE_ATTRIBUTE_READONLY);
+        ASSERT_NE(Attributes(shipped) & FILE_ATTRIBUTE_READONLY, 0u);
+        // The row shows the installer's clearing only where the copy comes
+        // out read-only: CopyFile onto no file, as the first install does.
+        const std::string probe = std::string(kSetupDir) + "\\probe.exe";
+        ASSERT_TRUE(CopyFileA(shipped.c_str(), probe.c_str(), FALSE)) << GetLastError();
+        const bool passedOn = Attributes(probe) & FILE_ATTRIBUTE_READONLY;
+        DeleteIfAny(probe);
+        if (!passedOn)
+            GTEST_SKIP() << "this system's CopyFile does not pass the read-only attribute on: "
+                            "the installed copy is never read-only, and whether the installer "
+                            "clears it cannot be seen";
+    }
     const std::optional<std::string> built = ReadBytes(Workstation::BuiltLauncher());
 
     for (int button : {kIdOk, kIdOk, kIdRemove}) {
