@@ -661,7 +661,7 @@ TEST_F(InstallerTest, MainDialogShowsCaptionIntroductionAndTaskBarButton)
               "This installation program is intended for Tessaly Desktop, Cadrelle, or Tallowmere "
               "3.5 users who would like to add a toolbar or menu item that automatically takes "
               "them to the Kindharbour website.");
-    EXPECT_EQ(view.note.find("xxxxx"), std::string::npos);
+    EXPECT_EQ(StateOf(view), kButtonPresentState);
     EXPECT_TRUE(ExStyle(view.dialog) & WS_EX_APPWINDOW);
     EXPECT_EQ(ItemText(view.dialog, kIdCancel), "Cancel");
     EXPECT_TRUE(IsEnabled(Item(view.dialog, kIdCancel)));
