@@ -318,7 +318,7 @@ void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
 // All places a settings file could wrongly end up in.
 const std::vector<std::string> kSettingsPlaces = {
     "C:\\e2e\\sw\\KindHarb.ini", "C:\\e2e\\TMKindHarb.ini", "C:\\e2e\\TM\\KindHarb.ini",
-    "C:\\windows\\KindHarb.ini"};
+    WindowsFolder() + "\\KindHarb.ini"};
 
 class SettingsFolderTest : public LauncherTest, public testing::WithParamInterface<FolderCase> {
 protected:
@@ -329,7 +329,7 @@ protected:
         for (const std::string& place : kSettingsPlaces)
             DeleteIfAny(place);
     }
-    void TearDown() override { DeleteIfAny("C:\\windows\\KindHarb.ini"); }
+    void TearDown() override { DeleteIfAny(WindowsFolder() + "\\KindHarb.ini"); }
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderCase{"SwdirWithTrailingBackslash", "C:\\e2e\\sw\\", "C:\\e2e\\sw\\KindHarb.ini"},
         FolderCase{"SwdirWithoutTrailingBackslash", "C:\\e2e\\TM", "C:\\e2e\\TMKindHarb.ini"},
-        FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, "C:\\windows\\KindHarb.ini"}),
+        FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, WindowsFolder() + "\\KindHarb.ini"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST_P(SettingsFolderTest, SettingsFileIsSwdirFollowedByFileName)

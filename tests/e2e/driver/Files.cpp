@@ -127,6 +127,15 @@ void SetAttributes(const std::string& path, DWORD attributes)
         Fail("cannot set the attributes of " + path, true);
 }
 
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder)
+        Fail("no Windows folder", true);
+    return std::string(folder, length);
+}
+
 std::vector<std::string> Names(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;

@@ -25,6 +25,10 @@ void MakeFolders(const std::string& folder);
 DWORD Attributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when absent
 void SetAttributes(const std::string& path, DWORD attributes);
 
+// The system's Windows folder, without a trailing backslash (C:\windows
+// in a Wine prefix, but not on every Windows).
+std::string WindowsFolder();
+
 // The names in a folder (ending with a backslash) that match a pattern,
 // such as the khb*.tmp files of a rewrite, in the order the system lists them.
 std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*");

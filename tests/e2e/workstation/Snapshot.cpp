@@ -40,14 +40,7 @@ void AddFiles(const std::string& folder, Snapshot& snapshot)
 
 }  // namespace
 
-std::string WinIniPath()
-{
-    char folder[MAX_PATH];
-    const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length == 0 || length >= sizeof folder)
-        Fail("no Windows folder", true);
-    return std::string(folder, length) + "\\win.ini";
-}
+std::string WinIniPath() { return WindowsFolder() + "\\win.ini"; }
 
 Snapshot TakeSnapshot()
 {
