@@ -1313,10 +1313,14 @@ TEST_F(InstallerCommandLineTest, CtrlCDuringTheActionIsIgnored)
         WriteBytes(kDocument, original);
         const Snapshot before = TakeSnapshot();
 
-        // Held for less than the installer waits for a held file.
-        VirusScanner scanner(installed.size(), 500);
+        // Held for less than the installer waits for a held file (about a
+        // second), long enough for the prompt to press Ctrl+C.  Watched for
+        // from before the run starts, which takes several seconds under
+        // emulation (the 32-bit programs).
+        const Duration watch{60000};
+        VirusScanner scanner(installed.size(), 700, watch);
         PromptedInstall install(0);
-        PollUntil([&] { return scanner.Holding() || install.Prompt().HasExited(); }, kPatience);
+        PollUntil([&] { return scanner.Holding() || install.Prompt().HasExited(); }, watch);
         const bool pressedWhileHeld = scanner.Holding() && install.PressCtrlC() && scanner.Holding();
         const DWORD exitCode = install.Finish();
         if (!pressedWhileHeld && !tries.Last())

@@ -7,10 +7,10 @@
 
 namespace e2e {
 
-VirusScanner::VirusScanner(size_t size, unsigned long holdMilliseconds)
+VirusScanner::VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch)
 {
-    m_thread = std::thread([this, size, holdMilliseconds] {
-        const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+    m_thread = std::thread([this, size, holdMilliseconds, watch] {
+        const ULONGLONG deadline = GetTickCount64() + watch.count();
         while (GetTickCount64() < deadline && !m_stop) {
             WIN32_FIND_DATAA entry;
             HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);

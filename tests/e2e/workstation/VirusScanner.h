@@ -8,13 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "Wait.h"
+
 namespace e2e {
 
 class VirusScanner {
 public:
-    // Watches for a temporary file of `size` bytes, the new content, and
-    // holds it for `holdMilliseconds` once it is written.
-    VirusScanner(size_t size, unsigned long holdMilliseconds);
+    // Watches for a temporary file of `size` bytes, the new content, for
+    // up to `watch`, and holds it for `holdMilliseconds` once it is written.
+    VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch = kPatience);
     ~VirusScanner();
     VirusScanner(const VirusScanner&) = delete;
     VirusScanner& operator=(const VirusScanner&) = delete;
