@@ -17,6 +17,8 @@
 
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "HostSettings.h"
+#include "LogEvents.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -174,23 +176,6 @@ Box Press(const InstallerRun& run, int button)
     return shown;
 }
 
-// A file held open by another program, such as the host application.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD access, DWORD share)
-        : m_h(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open", true);
-    }
-    ~HeldFile() { CloseHandle(m_h); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-private:
-    HANDLE m_h;
-};
-
 // Files held by the running test; let go when it ends.
 std::vector<std::unique_ptr<HeldFile>> g_held;
 
@@ -224,16 +209,7 @@ void HoldAgainstReplacing(const std::string& path)
 // Left-overs of the document's rewriting: its temporary files.
 std::vector<std::string> TemporaryFiles(const std::string& folder)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "khb*.tmp").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do
-            names.push_back(entry.cFileName);
-        while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    return names;
+    return Names(folder, "khb*.tmp");
 }
 
 // The workstation user's toolbar document, and Visible in their cadrel.ini.
@@ -291,18 +267,6 @@ std::optional<std::string> Utf16Text(const std::optional<std::string>& bytes)
 
 // ---------------------------------------------------------------------------
 // The fixture: a fresh workstation for every test.
-
-const std::string kOldLauncher = "an older KindHarb.exe";
-const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
-const std::string kBuiltInAddress =
-    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
-    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
-
-// The terminal's display settings, with sections and keys of its own.
-const std::string kDisplaySettings =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
 
 class InstallerActionsTest : public testing::Test {
 protected:
@@ -561,6 +525,8 @@ const InstallFailure kInstallFailures[] = {
      Reached::nothing},
 };
 
+void PrintTo(const InstallFailure& c, std::ostream* out) { *out << c.name; }
+
 class InstallFailureTest : public InstallerActionsTest,
                            public testing::WithParamInterface<InstallFailure> {};
 
@@ -635,6 +601,8 @@ const RemoveFailure kRemoveFailures[] = {
      kOwnAndOther},
 };
 
+void PrintTo(const RemoveFailure& c, std::ostream* out) { *out << c.name; }
+
 class RemoveFailureTest : public InstallerActionsTest,
                           public testing::WithParamInterface<RemoveFailure> {};
 
@@ -674,12 +642,6 @@ TEST_P(RemoveFailureTest, ReportsAndEndsKeepingWhatWasDone)
 // says why and leaves a state that the same action, run again once the
 // cause is gone, completes.  No Companions list key is left without its
 // section, and the custom toolbar is hidden only once its document is gone.
-
-const std::string kDisplaySettingsWithItem =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
-    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
 
 std::string SharingViolation(const std::string& path)
 {
@@ -812,6 +774,177 @@ TEST_P(StepFailureTest, ReportsAndTheNextRunCompletes)
 }
 
 // ---------------------------------------------------------------------------
+// The Companions item's section is written before the list key that names
+// it, and removed after it: a write refused part-way, here every write
+// after the first, leaves at most a section nobody lists, never a list key
+// without its section.  An install run again completes; after a remove the
+// menu item is gone, and the section nobody lists stays.
+
+// Holds a file against writing as soon as the program under test has
+// written it once: the file's first change is seen, and the file opened
+// (for reading, others allowed to read) the moment the writer closes it, so
+// that the writer's next write meets a sharing violation.  The writer may
+// still be quicker on a busy machine; Held() then tells that the hold came
+// only after the file had changed again.
+class HoldAfterTheFirstWrite {
+public:
+    explicit HoldAfterTheFirstWrite(const std::string& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA original{};
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &original))
+            Fail("cannot look at " + path, true);
+        m_thread = std::thread([this, path, original] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            WIN32_FILE_ATTRIBUTE_DATA now = original;
+            while (GetTickCount64() < deadline && SameStamp(now, original))
+                GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now);
+            while (GetTickCount64() < deadline && m_file == INVALID_HANDLE_VALUE)
+                m_file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+            if (m_file != INVALID_HANDLE_VALUE)
+                m_bytes = ReadBytes(path).value_or("");
+        });
+    }
+    ~HoldAfterTheFirstWrite()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    HoldAfterTheFirstWrite(const HoldAfterTheFirstWrite&) = delete;
+    HoldAfterTheFirstWrite& operator=(const HoldAfterTheFirstWrite&) = delete;
+
+    // The file's bytes when the hold began; nothing when it never did.
+    std::optional<std::string> Held()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_file == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        return m_bytes;
+    }
+
+private:
+    static bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b)
+    {
+        return a.nFileSizeLow == b.nFileSizeLow &&
+               CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+    }
+
+    std::thread m_thread;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    std::string m_bytes;
+};
+
+// Display settings whose every write takes a while: the hold is ready well
+// before the writer closes the file.
+const std::string kWallpaper = "Wallpaper=" + std::string(1 << 20, 'w') + "\r\n";
+const std::string kLongDisplaySettings =
+    "[Display]\r\nFont=Arial\r\n" + kWallpaper +
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
+const std::string kLongDisplaySettingsWithItem =
+    "[Display]\r\nFont=Arial\r\n" + kWallpaper +
+    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
+    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
+
+// The settings after the long value, for a message.
+std::string AfterWallpaper(const std::optional<std::string>& settings)
+{
+    if (!settings)
+        return "(none)";
+    const size_t at = settings->find(kWallpaper);
+    return Marked(at == std::string::npos ? *settings : settings->substr(at + kWallpaper.size()));
+}
+
+struct WriteOrderCase {
+    const char* name;
+    int button;
+    std::string before;
+    // What a refusal after the first write may leave: the states between
+    // the action's writes in their right order.
+    std::vector<std::string> partWay;
+    // After the same action run again; nothing: the menu item is gone
+    // already, and the next dialog offers only to install it.
+    std::optional<std::string> done;
+};
+
+const std::string kLongSection = kLongDisplaySettings + "[Kindharbour]\r\nexe=KindHarb.exe\r\n";
+
+const WriteOrderCase kWriteOrderCases[] = {
+    {"InstallWritesTheSectionFirst", kIdOk, kLongDisplaySettings,
+     {kLongSection, kLongSection + "Menu=Kindharbour\r\n",
+      kLongSection + "Menu=Kindharbour\r\nMenuOffset=63\r\n"},
+     kLongDisplaySettingsWithItem},
+    {"RemoveTakesTheListKeyFirst", kIdRemove, kLongDisplaySettingsWithItem,
+     {"[Display]\r\nFont=Arial\r\n" + kWallpaper +
+      "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
+      "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
+      "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n"},
+     std::nullopt},
+};
+
+void PrintTo(const WriteOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteOrderTest : public InstallerActionsTest,
+                       public testing::WithParamInterface<WriteOrderCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Installer, WriteOrderTest, testing::ValuesIn(kWriteOrderCases),
+                         [](const testing::TestParamInfo<WriteOrderCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(WriteOrderTest, CompanionsItemNeverListedWithoutItsSection)
+{
+    const WriteOrderCase& c = GetParam();
+    const bool remove = c.button == kIdRemove;
+    for (Tries tries; tries.Next();) {
+        SetUp();
+        m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        WriteBytes(Workstation::Launcher(), kOldLauncher);
+        WriteBytes(Workstation::DisplayIni(), c.before);
+
+        std::string shown;
+        std::optional<std::string> held;
+        {
+            InstallerRun run = OpenInstaller();
+            ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+            HoldAfterTheFirstWrite hold(Workstation::DisplayIni());
+            shown = Press(run, c.button).text;
+            run.process.WaitForExit();
+            held = hold.Held();
+        }
+        const std::optional<std::string> partWay = ReadBytes(Workstation::DisplayIni());
+        // Too late: the action was done before the hold.
+        if (shown != SharingViolation(Workstation::DisplayIni()) && !tries.Last())
+            continue;
+
+        EXPECT_EQ(shown, SharingViolation(Workstation::DisplayIni())) << "try " << tries.Number();
+        ASSERT_TRUE(held) << "the first write was not seen";
+        EXPECT_EQ(held, partWay) << "the file changed under the hold";
+        EXPECT_NE(std::find(c.partWay.begin(), c.partWay.end(), partWay.value_or("")),
+                  c.partWay.end())
+            << "not a state between the writes in their order: " << AfterWallpaper(partWay);
+
+        InstallerRun run = OpenInstaller();
+        if (!c.done) {
+            EXPECT_EQ(run.view.note, ReadyNote("Tallowmere"));
+            EXPECT_FALSE(run.view.removeVisible);
+            Click(run.view.dialog, kIdCancel);
+            run.process.WaitForExit();
+            return;
+        }
+        ASSERT_EQ(remove ? run.view.removeVisible : run.view.okEnabled, true) << run.view.note;
+        EXPECT_EQ(Press(run, c.button), Says(remove ? kMenuItemRemoved : kMenuItemAdded));
+        run.process.WaitForExit();
+        EXPECT_EQ(ReadBytes(Workstation::DisplayIni()), c.done);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // What the actions make of the toolbar document and of Visible.  Narrow
 // documents pass through apart from the Kindharbour buttons and the line
 // ends, which come back as CR LF.
@@ -876,6 +1009,8 @@ const DocumentEdit kDocumentEdits[] = {
     {"VisibleNotANumberBecomesOne", kIdOk, std::nullopt, kFirstInstallDocument, "abc", "1"},
 };
 
+void PrintTo(const DocumentEdit& c, std::ostream* out) { *out << c.name; }
+
 class DocumentEditTest : public InstallerActionsTest,
                          public testing::WithParamInterface<DocumentEdit> {};
 
@@ -923,22 +1058,34 @@ TEST_F(InstallerActionsTest, InstallThenRemoveGivesBackTheSameDocument)
 }
 
 // A UTF-16 document is read through the XML parser and written back as
-// UTF-16: FF FE, then the parser's text, with CR LF line ends, the inserted
-// element's too.  Around the buttons the layout is the parser's.
-TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
+// UTF-16: FF FE, then the parser's text.  White space is text of the
+// document: the indentation and a foreign button's one-blank argument come
+// back from an install and a remove byte for byte.  Around them the layout
+// is the parser's: it ends the document with a line end, and its line ends
+// are CR LF, the inserted element's too.  The element goes in and out with
+// its own line end, leaving none behind.
+TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16WithItsBlanks)
 {
     AddToolbarHost();
-    WriteBytes(DocumentPath(), Utf16(Crlf(Document(kFaresButton))));
-    const std::string fares = Crlf(kFaresButton);
+    const std::string note =
+        "\t\t<Button>\n"
+        "\t\t\t<Picture>C:\\Apps\\note.bmp</Picture>\n"
+        "\t\t\t<ActionType>E</ActionType>\n"
+        "\t\t\t<Action>C:\\Apps\\note.exe</Action>\n"
+        "\t\t\t<Argument> </Argument>\n"
+        "\t\t\t<ToolTip>Note</ToolTip>\n"
+        "\t\t</Button>\n";
+    WriteBytes(DocumentPath(), Utf16(Crlf(Document(note))));
 
     {
         InstallerRun run = OpenInstaller();
         EXPECT_EQ(Press(run, kIdOk), Says(kButtonAdded));
         run.process.WaitForExit();
     }
-    std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
+    const std::optional<std::string> text = Utf16Text(ReadBytes(DocumentPath()));
     ASSERT_TRUE(text) << "not UTF-16 after the install";
-    EXPECT_NE(text->find(fares), std::string::npos) << *text;
+    EXPECT_NE(text->find(Crlf(note)), std::string::npos) << "the other button changed on install: "
+                                                         << *text;
     EXPECT_NE(text->find(Crlf(kOwnButton + "\t</Buttons>")), std::string::npos) << *text;
 
     {
@@ -947,13 +1094,7 @@ TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16)
         EXPECT_EQ(Press(run, kIdRemove), Says(kButtonRemoved));
         run.process.WaitForExit();
     }
-    text = Utf16Text(ReadBytes(DocumentPath()));
-    ASSERT_TRUE(text) << "not UTF-16 after the remove";
-    EXPECT_EQ(text->find("Kindharbour"), std::string::npos) << *text;
-    const size_t other = text->find(fares);
-    EXPECT_NE(other, std::string::npos) << *text;
-    EXPECT_EQ(text->find("<Button>", other + fares.size()), std::string::npos) << *text;
-    EXPECT_NE(text->find("</Buttons>", other), std::string::npos) << *text;
+    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note) + "\n")));
 }
 
 // An older picture that is read-only or hidden loses the attribute and is

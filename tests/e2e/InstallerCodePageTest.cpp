@@ -22,6 +22,7 @@
 #include "ExpectedTexts.h"
 #include "LogEvents.h"
 #include "Files.h"
+#include "HostSettings.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ToolbarDocuments.h"
@@ -297,11 +298,6 @@ protected:
         EXPECT_EQ(ReadBytes(Ansi(GetParam().log)), before.value_or("") + run.output) << command;
         return run;
     }
-
-    static inline const std::string kDisplaySettings =
-        "[Display]\r\nFont=Arial\r\n"
-        "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-        "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePage932, CodePagePathTest, testing::ValuesIn(CasesOf(932)),
@@ -444,25 +440,49 @@ INSTANTIATE_TEST_SUITE_P(CodePage932, CodePageNoteTest,
                              return std::string(info.param.name);
                          });
 
-TEST_P(CodePageNoteTest, DocumentThatCannotBeParsedIsNamedWhole)
-{
-    WriteBytes(Ansi(DocumentPath()), "<CadrelleToolbar>\r\n</CadrelleToolbar>");
-    {
-        const Process installer = Process::Start(
-            Ansi(GetParam().setupDir) + "\\KindharbourAddon.exe", "", Ansi(GetParam().setupDir));
-        const InstallerView view = WaitForInstaller(installer);
-        EXPECT_EQ(view.note, Ansi(UnableToParseNote(DocumentPath())));
-        EXPECT_FALSE(view.okEnabled);
-        Click(view.dialog, kIdCancel);
-        EXPECT_EQ(installer.WaitForExit(), 0u);
-    }
+// Narrow documents the installer cannot write back whole: one without its
+// Buttons element, and one holding a lone lead byte of code page 932 (83
+// before a blank), which is no character: read as one, it would come back
+// from a rewrite as another character, or take the blank with it.
+struct UnreadableDocument {
+    const char* name;
+    std::string bytes;  // in the ANSI code page
+};
 
-    const WindowlessRun status = Run("/status");
-    EXPECT_EQ(status.exitCode, 1603u) << status.output;
-    EXPECT_EQ(EventsOf(status.output).events,
-              (std::vector<std::string>{
-                  Start("/status"), Event("system information", "System Information:\tCadrelle 3.10.0.0"),
-                  Event("note", UnableToParseNote(DocumentPath())), Event("exit", "1603 (failed)")}));
+std::vector<UnreadableDocument> UnreadableDocuments(const std::string& otherButton)
+{
+    return {{"WithoutButtons", "<CadrelleToolbar>\r\n</CadrelleToolbar>"},
+            {"LoneLeadByte", Ansi(Crlf(Document(otherButton, "\t<!-- "))) + "\x83" +
+                                 Ansi(Crlf(" -->\n</CadrelleToolbar>"))}};
+}
+
+TEST_P(CodePageNoteTest, DocumentThatCannotBeParsedIsNamedWholeAndLeftAsItWas)
+{
+    for (const UnreadableDocument& document : UnreadableDocuments(OtherButton())) {
+        SCOPED_TRACE(document.name);
+        WriteBytes(Ansi(DocumentPath()), document.bytes);
+        {
+            const Process installer = Process::Start(
+                Ansi(GetParam().setupDir) + "\\KindharbourAddon.exe", "", Ansi(GetParam().setupDir));
+            const InstallerView view = WaitForInstaller(installer);
+            EXPECT_EQ(view.note, Ansi(UnableToParseNote(DocumentPath())));
+            EXPECT_FALSE(view.okEnabled);
+            Click(view.dialog, kIdCancel);
+            EXPECT_EQ(installer.WaitForExit(), 0u);
+        }
+
+        for (const char* command : {"/status", "/install"}) {
+            const WindowlessRun run = Run(command);
+            EXPECT_EQ(run.exitCode, 1603u) << run.output;
+            EXPECT_EQ(EventsOf(run.output).events,
+                      (std::vector<std::string>{
+                          Start(command),
+                          Event("system information", "System Information:\tCadrelle 3.10.0.0"),
+                          Event("note", UnableToParseNote(DocumentPath())),
+                          Event("exit", "1603 (failed)")}));
+        }
+        EXPECT_EQ(ReadBytes(Ansi(DocumentPath())), document.bytes);
+    }
 }
 
 // A narrow document's text is in the code page of the thread's locale (the

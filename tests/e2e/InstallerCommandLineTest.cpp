@@ -22,9 +22,12 @@
 #include "ExpectedTexts.h"
 #include "LogEvents.h"
 #include "Files.h"
+#include "HostSettings.h"
 #include "Process.h"
 #include "Profile.h"
+#include "Snapshot.h"
 #include "ToolbarDocuments.h"
+#include "VirusScanner.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -175,66 +178,7 @@ std::vector<std::string> EventsOf(const CommandRun& run)
 }
 
 // ---------------------------------------------------------------------------
-// The workstation's files, bytes and attributes, to tell which changed.
-
-struct FileState {
-    std::string bytes;
-    DWORD attributes;
-    bool operator==(const FileState& other) const
-    {
-        return bytes == other.bytes && attributes == other.attributes;
-    }
-};
-using Snapshot = std::map<std::string, FileState>;
-
-void AddFiles(const std::string& folder, Snapshot& snapshot)
-{
-    // The search is closed before any file is read: a folder left open
-    // could not be deleted for the next test.
-    std::vector<WIN32_FIND_DATAA> entries;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        entries.push_back(entry);
-    while (FindNextFileA(search, &entry));
-    FindClose(search);
-
-    for (const WIN32_FIND_DATAA& found : entries) {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            AddFiles(path, snapshot);
-        else
-            snapshot[path] = {ReadBytes(path).value_or(""), found.dwFileAttributes};
-    }
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot snapshot;
-    AddFiles("C:\\Tessaly", snapshot);
-    return snapshot;
-}
-
-// The files created, deleted or changed in bytes or attributes, sorted.
-std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, state] : before) {
-        const auto found = after.find(path);
-        if (found == after.end() || !(found->second == state))
-            changed.push_back(path);
-    }
-    for (const auto& [path, state] : after)
-        if (!before.count(path))
-            changed.push_back(path);
-    std::sort(changed.begin(), changed.end());
-    return changed;
-}
+// Which files changed (Snapshot.h)
 
 std::vector<std::string> Sorted(std::vector<std::string> paths)
 {
@@ -245,9 +189,6 @@ std::vector<std::string> Sorted(std::vector<std::string> paths)
 // ---------------------------------------------------------------------------
 // Workstations
 
-const std::string kOldLauncher = "an older KindHarb.exe";
-const std::string kOldSettings = "[Settings]\r\nUrl=https://example.org/old\r\n";
-
 const std::string kDocument = Workstation::ToolbarDocument();
 const std::string kCadrelIni = Workstation::CadrelIni();
 const std::string kDisplayIni = Workstation::DisplayIni();
@@ -256,16 +197,6 @@ const std::string kSettings = Workstation::LauncherSettings();
 const std::string kPicture = Workstation::Picture();
 
 const std::string kOwnOnly = Crlf(Document(kOwnButton));
-
-const std::string kDisplaySettings =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n";
-const std::string kDisplaySettingsWithItem =
-    "[Display]\r\nFont=Arial\r\n"
-    "[DELVA_COMPANIONS]\r\nNotes=EXE\r\nKindharbour=EXE\r\n"
-    "[Notes]\r\nexe=notes.exe\r\nMenu=Notes\r\n"
-    "[Kindharbour]\r\nexe=KindHarb.exe\r\nMenu=Kindharbour\r\nMenuOffset=63\r\n";
 
 // A server that does not exist answers at once, without the network.
 const std::string kUnreachableSwDir = "\\\\nohost\\share\\";
@@ -308,22 +239,10 @@ enum class Host {
 
 // A file held open by the running test, as the host holds a program it
 // runs: others may read it, nobody may write or delete it.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path)
-        : m_h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                          nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open", true);
-    }
-    ~HeldFile() { CloseHandle(m_h); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-private:
-    HANDLE m_h;
-};
+std::unique_ptr<HeldFile> HoldAgainstWriting(const std::string& path)
+{
+    return std::make_unique<HeldFile>(path, GENERIC_READ, FILE_SHARE_READ);
+}
 
 // Where the tests' logs go; a folder name with blanks, as on many shares.
 const std::string kLogFolder = "C:\\e2e\\Command Line Logs";
@@ -380,14 +299,14 @@ protected:
             WriteBytes(kDocument, host == Host::ownButtonOnly ? kOwnOnly : kOwnAndOther);
             SetIniValue(kCadrelIni, "Toolbar", "Visible", "1");
             if (host == Host::lockedDocument)
-                SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+                Lock(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
             break;
         case Host::freshMenu:
         case Host::lockedMenu:
             AddMenuHost(kDisplaySettings);
             WriteBytes(kSettings, kOldSettings);
             if (host == Host::lockedMenu)
-                SetAttributes(kDisplayIni, FILE_ATTRIBUTE_READONLY);
+                Lock(kDisplayIni, FILE_ATTRIBUTE_READONLY);
             break;
         case Host::menuNoBrowser:
             MakeFolders(kPrograms);
@@ -423,9 +342,18 @@ protected:
             AddToolbarHost();
             WriteBytes(kLauncher, kOldLauncher);
             WriteBytes(kSettings, kOldSettings);
-            m_held = std::make_unique<HeldFile>(kLauncher);
+            m_held = HoldAgainstWriting(kLauncher);
             break;
         }
+    }
+
+    // Sets the attributes and makes sure they stuck: a case that states a
+    // run leaves them proves nothing where they were never set.
+    static void Lock(const std::string& path, DWORD attributes)
+    {
+        SetAttributes(path, attributes);
+        if ((Attributes(path) & attributes) != attributes)
+            Fail("the attributes " + std::to_string(attributes) + " did not stick on " + path);
     }
 
     void AddToolbarHost() const
@@ -705,7 +633,7 @@ TEST_P(OptionTest, ExitCodeLinesAndFiles)
     Prepare(c.host);
     const Snapshot before = TakeSnapshot();
     if (!c.held.empty())
-        m_held = std::make_unique<HeldFile>(c.held);
+        m_held = HoldAgainstWriting(c.held);
 
     const CommandRun run = RunInstaller(c.arguments);
     m_held.reset();
@@ -802,10 +730,8 @@ TEST_F(InstallerCommandLineTest, LogThatCannotBeOpenedChangesNothing)
     const CommandRun run = RunInstaller("/install \"/log=" + log + "\"");
     EXPECT_EQ(run.exitCode, kLogNotOpened);
     EXPECT_EQ(run.windows, std::vector<std::string>{});
-    std::string systemText = SystemText(ERROR_PATH_NOT_FOUND);
-    while (!systemText.empty() && (systemText.back() == '\n' || systemText.back() == '\r'))
-        systemText.pop_back();
-    EXPECT_EQ(run.output, "The log file " + log + " cannot be opened: " + systemText + "\r\n");
+    EXPECT_EQ(run.output, "The log file " + log + " cannot be opened: " +
+                              SystemTextWithoutLineEnd(ERROR_PATH_NOT_FOUND) + "\r\n");
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
@@ -970,7 +896,7 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileTheDialogIsOpen)
     ASSERT_EQ(view.note, ButtonPresentNote("Cadrelle"));
     // The open dialog has made the document writable; locked again, it
     // shows whether a second run touches it.
-    SetAttributes(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    Lock(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const Snapshot before = TakeSnapshot();
 
     for (const char* command : {"/install", "/remove", "/status"}) {
@@ -996,6 +922,37 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileTheDialogIsOpen)
     dialog.WaitForExit();
     const CommandRun after = RunInstaller("/status");
     EXPECT_EQ(after.exitCode, kSuccess);
+}
+
+// The lock is the mutex "Local\\Vantorelle.KindharbourAddon.Run", in the
+// namespace of the logon session: held by anything else of this session
+// (here the test), no run starts, and nothing changes.
+TEST_F(InstallerCommandLineTest, RunLockIsTheSessionsNamedMutex)
+{
+    Prepare(Host::lockedDocument);
+    const Snapshot before = TakeSnapshot();
+    HANDLE lock = CreateMutexA(nullptr, TRUE, "Local\\Vantorelle.KindharbourAddon.Run");
+    ASSERT_NE(lock, nullptr) << GetLastError();
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a run left the lock";
+
+    for (const char* command : {"/install", "/remove", "/status"}) {
+        const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
+        EXPECT_EQ(run.exitCode, kAnotherRun) << command;
+        EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
+        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
+            << command;
+    }
+    {
+        Process dialog = Workstation::StartInstaller();
+        HWND box = WaitForDialog(dialog, kMessageBoxCaption);
+        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
+        EXPECT_EQ(FindDialog(dialog.Id(), kInstallerCaption), nullptr);
+        Click(box, IDOK);
+        EXPECT_EQ(dialog.WaitForExit(), kAnotherRun);
+    }
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
 // A command-line run holds the lock from before its first line until its
@@ -1058,25 +1015,6 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
 // ---------------------------------------------------------------------------
 // /status only looks: a host saving the document at that moment
 
-// The document held open as a host holds it while it saves: for reading and
-// writing, others allowed to read and write.
-class DocumentBeingSaved {
-public:
-    explicit DocumentBeingSaved(const std::string& path)
-        : m_h(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            Fail("cannot hold " + path + " open for writing", true);
-    }
-    ~DocumentBeingSaved() { CloseHandle(m_h); }
-    DocumentBeingSaved(const DocumentBeingSaved&) = delete;
-    DocumentBeingSaved& operator=(const DocumentBeingSaved&) = delete;
-
-private:
-    HANDLE m_h;
-};
-
 struct SavingCase {
     const char* name;
     std::string document;  // the bytes on disk
@@ -1117,7 +1055,10 @@ TEST_P(HostSavingTest, StatusIsNeverRefused)
 
     CommandRun run;
     {
-        const DocumentBeingSaved saving(kDocument);
+        // Held as a host holds it while it saves: for reading and writing,
+        // others allowed to read and write.
+        const HeldFile saving(kDocument, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
         run = RunInstaller(c.command);
     }
     EXPECT_EQ(run.exitCode, c.exitCode);
@@ -1262,104 +1203,145 @@ size_t LineLength(const std::string& event, size_t digits)
     return 29 + 2 + digits + 2 + event.size() + 2;
 }
 
-struct BreakCase {
-    const char* name;
-    // The lines after the start line that the run writes to standard output
-    // before it waits for the test to read them (none: not even the start
-    // line); the Ctrl+C comes while it waits to write the next.
-    std::vector<std::string> writtenBefore;
-    DWORD exitCode;
-    std::vector<std::string> events;  // the whole run's, after the start line
-    std::vector<std::string> changed;
+// An install run as the child of a stand-in command prompt, in whose console
+// the test presses Ctrl+C.  (Wine attaches the run to the prompt's console
+// although its output is the pipe.)  Its standard output is a pipe of
+// `pipeRoom` bytes (0: the system's choice).
+class PromptedInstall {
+public:
+    explicit PromptedInstall(DWORD pipeRoom)
+        : m_pipe(pipeRoom),
+          m_event("e2e-ctrl-c-" + std::to_string(GetCurrentProcessId())),
+          m_press(CreateEventA(nullptr, FALSE, FALSE, m_event.c_str())),
+          m_sent(CreateEventA(nullptr, FALSE, FALSE, (m_event + "-sent").c_str())),
+          m_from(LocalNow()),
+          m_prompt(Process::Start(PathFromTestProgram("console_host.exe"),
+                                  "/break-on=" + m_event + " \"" + kLogFolder +
+                                      "\\console.txt\" \"" + kInstaller + "\" /install \"/log=" +
+                                      kLog + "\"",
+                                  kSetupDir, m_pipe.WriteEnd()))
+    {
+        m_pipe.CloseWriteEnd();
+    }
+    ~PromptedInstall()
+    {
+        CloseHandle(m_press);
+        CloseHandle(m_sent);
+    }
+    PromptedInstall(const PromptedInstall&) = delete;
+    PromptedInstall& operator=(const PromptedInstall&) = delete;
+
+    const Process& Prompt() const { return m_prompt; }
+
+    // Presses Ctrl+C in the prompt's console; false when the prompt did not.
+    bool PressCtrlC()
+    {
+        SetEvent(m_press);
+        return WaitForSingleObject(m_sent, 10000) == WAIT_OBJECT_0;
+    }
+
+    // Reads the pipe to its end and gives the run's exit code.
+    DWORD Finish()
+    {
+        EXPECT_TRUE(PollUntil([&] { return !m_pipe.Drain(); }, kPatience)) << "the pipe did not end";
+        return m_prompt.WaitForExit();
+    }
+
+    // The events of the run's standard output, or of its log; the process
+    // id is the one its log names.
+    std::vector<std::string> OutputEvents() const { return EventsOf(m_pipe.Text(), ProcessId(), m_from, LocalNow()); }
+    std::vector<std::string> LogEvents() const { return EventsOf(Log(), ProcessId(), m_from, LocalNow()); }
+    const std::string& Output() const { return m_pipe.Text(); }
+    static std::string Log() { return ReadBytes(kLog).value_or(""); }
+
+private:
+    static DWORD ProcessId()
+    {
+        const std::string log = Log();
+        const size_t open = log.find(" [");
+        return open == std::string::npos ? 0 : std::stoul(log.substr(open + 2));
+    }
+
+    OutputPipe m_pipe;
+    std::string m_event;
+    HANDLE m_press;
+    HANDLE m_sent;
+    std::string m_from;
+    Process m_prompt;
 };
 
-const BreakCase kBreakCases[] = {
-    // Nothing changed yet: the run ends at once, as any console program.
-    {"BeforeTheActionEndsTheRun", {}, STATUS_CONTROL_C_EXIT, {}, {}},
-    // The action has begun (it has changed files, and the run is writing
-    // what it changed): the run goes on to its end.
-    {"DuringTheActionIsIgnored",
-     {kToolbarInfo, Note(ReadyNote("Cadrelle"))},
-     kSuccess,
-     {kToolbarInfo, Note(ReadyNote("Cadrelle")), Changed(kLauncher), Changed(kSettings),
-      Changed(kPicture), Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
-      Exit(0, "installed")},
-     {kLauncher, kSettings, kPicture, kDocument, kCadrelIni}},
-};
-
-void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
-
-class CtrlCTest : public InstallerCommandLineTest, public testing::WithParamInterface<BreakCase> {};
-
-INSTANTIATE_TEST_SUITE_P(CommandLine, CtrlCTest, testing::ValuesIn(kBreakCases),
-                         [](const testing::TestParamInfo<BreakCase>& info) {
-                             return info.param.name;
-                         });
-
-// The run writes into a pipe that holds exactly the lines it writes before
-// the Ctrl+C is to come (whatever the length of its process id): its next
-// line waits until the test reads.  It is then the child of a stand-in
-// command prompt, in whose console the Ctrl+C is pressed.  (Wine attaches
-// the run to the prompt's console although its output is the pipe.)
-TEST_P(CtrlCTest, InstallRun)
+// Nothing changed yet: the run ends at once, as any console program.  The
+// run waits to write its start line into a pipe that holds a single byte,
+// before it has done anything.
+TEST_F(InstallerCommandLineTest, CtrlCBeforeTheActionEndsTheRun)
 {
-    const BreakCase& c = GetParam();
     Prepare(Host::freshToolbar);
     const Snapshot before = TakeSnapshot();
 
-    const std::string start = Start("/install");
-    size_t room = 1;
-    if (!c.writtenBefore.empty()) {
-        room = LineLength(start, 6);
-        for (const std::string& event : c.writtenBefore)
-            room += LineLength(event, 6);
-    }
-    OutputPipe pipe(static_cast<DWORD>(room));
-    const std::string breakEvent = "e2e-ctrl-c-" + std::to_string(GetCurrentProcessId());
-    HANDLE press = CreateEventA(nullptr, FALSE, FALSE, breakEvent.c_str());
-    HANDLE sent = CreateEventA(nullptr, FALSE, FALSE, (breakEvent + "-sent").c_str());
-    const std::string from = LocalNow();
-    Process prompt = Process::Start(PathFromTestProgram("console_host.exe"),
-                                    "/break-on=" + breakEvent + " \"" + kLogFolder +
-                                        "\\console.txt\" \"" + kInstaller + "\" /install \"/log=" +
-                                        kLog + "\"",
-                                    kSetupDir, pipe.WriteEnd());
-    pipe.CloseWriteEnd();
-
-    // The log gets each line before standard output does: the line after
-    // those that fit is in the log once the run waits.
-    const size_t fit = c.writtenBefore.empty() ? 0 : 1 + c.writtenBefore.size();
-    const size_t waitingAt = fit + 1;
-    ASSERT_TRUE(PollUntil(
-        [&] {
-            const std::string log = ReadBytes(kLog).value_or("");
-            return static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= waitingAt;
-        },
-        kPatience))
-        << "the run did not reach its line " << waitingAt;
+    PromptedInstall install(1);
+    // The log gets each line before standard output does: the start line is
+    // in the log once the run waits.
+    ASSERT_TRUE(PollUntil([] { return PromptedInstall::Log().find('\n') != std::string::npos; },
+                          kPatience))
+        << "the run wrote no start line";
     Sleep(200);
-    ASSERT_FALSE(prompt.HasExited());
-    SetEvent(press);
-    ASSERT_EQ(WaitForSingleObject(sent, 10000), WAIT_OBJECT_0) << "Ctrl+C was not pressed";
-    Sleep(1000);  // time for the run to take the Ctrl+C, or end by it
+    ASSERT_FALSE(install.Prompt().HasExited());
+    ASSERT_TRUE(install.PressCtrlC()) << "Ctrl+C was not pressed";
+    // Time for the run to end by the Ctrl+C before the test reads the pipe
+    // and lets the run go on.
+    PollUntil([&] { return install.Prompt().HasExited(); }, Duration(2000));
 
-    ASSERT_TRUE(PollUntil([&] { return !pipe.Drain(); }, kPatience));
-    EXPECT_EQ(prompt.WaitForExit(), c.exitCode);
-    CloseHandle(press);
-    CloseHandle(sent);
+    EXPECT_EQ(install.Finish(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(install.LogEvents(), std::vector<std::string>{Start("/install")});
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+}
 
-    const std::string log = ReadBytes(kLog).value_or("");
-    const size_t open = log.find(" [");
-    const DWORD processId = open == std::string::npos ? 0 : std::stoul(log.substr(open + 2));
-    std::vector<std::string> expected{start};
-    expected.insert(expected.end(), c.events.begin(), c.events.end());
-    if (c.exitCode == kSuccess) {
-        EXPECT_EQ(EventsOf(pipe.Text(), processId, from, LocalNow()), expected);
-        EXPECT_EQ(log, pipe.Text());
-    } else {
-        EXPECT_EQ(EventsOf(log, processId, from, LocalNow()), expected);
+// Once the action has begun the run goes on to its end: Ctrl+C pressed
+// while a virus scanner holds the new document's temporary file, so that the
+// installer is in the middle of its rewrite, is ignored, and the run ends
+// with its own exit code and a whole document.
+TEST_F(InstallerCommandLineTest, CtrlCDuringTheActionIsIgnored)
+{
+    // A document large enough for the scanner to find the temporary file
+    // while it is written.
+    const std::string comment = "\t<!-- " + std::string(1 << 20, '=') + " -->\n";
+    const std::string original = Crlf(Document(kFaresButton, comment));
+    const std::string installed = Crlf(Document(kFaresButton + kOwnButton, comment));
+    // The scanner may come too late, after the installer's ReplaceFile: the
+    // case is then tried afresh.
+    for (Tries tries; tries.Next();) {
+        SetUp();
+        Prepare(Host::freshToolbar);
+        WriteBytes(kDocument, original);
+        const Snapshot before = TakeSnapshot();
+
+        // Held for less than the installer waits for a held file (about a
+        // second), long enough for the prompt to press Ctrl+C.  Watched for
+        // from before the run starts, which takes several seconds under
+        // emulation (the 32-bit programs).
+        const Duration watch{60000};
+        VirusScanner scanner(installed.size(), 700, watch);
+        PromptedInstall install(0);
+        PollUntil([&] { return scanner.Holding() || install.Prompt().HasExited(); }, watch);
+        const bool pressedWhileHeld = scanner.Holding() && install.PressCtrlC() && scanner.Holding();
+        const DWORD exitCode = install.Finish();
+        if (!pressedWhileHeld && !tries.Last())
+            continue;
+
+        ASSERT_TRUE(pressedWhileHeld) << "Ctrl+C never came while the scanner held the new file";
+        EXPECT_EQ(exitCode, kSuccess) << "try " << tries.Number();
+        EXPECT_EQ(install.OutputEvents(),
+                  (std::vector<std::string>{Start("/install"), kToolbarInfo, Note(ReadyNote("Cadrelle")),
+                                            Changed(kLauncher), Changed(kSettings), Changed(kPicture),
+                                            Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
+                                            Exit(0, "installed")}));
+        EXPECT_EQ(PromptedInstall::Log(), install.Output());
+        EXPECT_EQ(ReadBytes(kDocument), installed);
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+        EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
+                  Sorted({kLauncher, kSettings, kPicture, kDocument, kCadrelIni}));
+        return;
     }
-    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted(c.changed));
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ExpectedTexts.h"
@@ -36,6 +37,7 @@
 #include "Profile.h"
 #include "ShellOpen.h"
 #include "ToolbarDocuments.h"
+#include "VirusScanner.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -81,24 +83,6 @@ std::string Press(const InstallerRun& run, int button)
 
 const char* ButtonName(int button) { return button == kIdOk ? "OK" : "Remove"; }
 
-// The names in a folder matching a pattern, such as the khb*.tmp files of a
-// rewrite.
-std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*")
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + pattern).c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    return names;
-}
-
 std::string UserTempFolder()
 {
     char folder[MAX_PATH + 1];
@@ -132,48 +116,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const recorder =
     testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
-
-// ---------------------------------------------------------------------------
-// A NUL byte in a narrow document: its text would end there and the rest
-// would be lost on rewriting.
-
-// Nothing after the NUL would come back: the closing root tag least of all.
-const std::string kWithNul = Crlf(Document(kFaresButton + kOwnButton, "\t<!-- ") +
-                                  std::string(1, '\0') + Crlf(" -->\n</CadrelleToolbar>"));
-
-TEST_F(DataSafetyTest, DocumentWithNulByteIsNotOffered)
-{
-    WriteBytes(DocumentPath(), kWithNul);
-
-    InstallerRun run = OpenInstaller();
-    EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
-    EXPECT_FALSE(run.view.okEnabled);
-    EXPECT_FALSE(run.view.removeVisible);
-    Click(run.view.dialog, kIdCancel);
-    run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
-}
-
-// The NUL arrives after the dialog opened, so that the action meets it.
-class NulByteTest : public DataSafetyTest, public testing::WithParamInterface<int> {};
-
-INSTANTIATE_TEST_SUITE_P(DataSafety, NulByteTest, testing::Values(kIdOk, kIdRemove),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(ButtonName(info.param));
-                         });
-
-TEST_P(NulByteTest, ActionEndsWithUnableToParseAndLeavesTheBytes)
-{
-    WriteBytes(DocumentPath(), kOwnAndOther);
-    InstallerRun run = OpenInstaller();
-    ASSERT_TRUE(run.view.removeVisible) << run.view.note;
-
-    WriteBytes(DocumentPath(), kWithNul);
-    EXPECT_EQ(Press(run, GetParam()), UnableToParseNote(DocumentPath()));
-    run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), kWithNul);
-    EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
-}
 
 // ---------------------------------------------------------------------------
 // DTDs in a UTF-16 document: the parser must neither fetch anything nor
@@ -231,6 +173,8 @@ const DtdCase kDtdCases[] = {
      "&c;"},
 };
 
+void PrintTo(const DtdCase& c, std::ostream* out) { *out << c.name; }
+
 class DtdTest : public DataSafetyTest, public testing::WithParamInterface<DtdCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, DtdTest, testing::ValuesIn(kDtdCases),
@@ -261,163 +205,79 @@ TEST_P(DtdTest, DocumentIsUnableToParseAndNothingIsReadOrWritten)
 }
 
 // ---------------------------------------------------------------------------
-// A document with a DTD, in either form, is never offered for an action nor
-// rewritten: the installer reads no DTD and cannot tell what it would make
-// of the document.  The narrow form holds "<Buttons>" and would otherwise
-// pass as readable.
+// Documents the installer cannot write back whole are never offered for an
+// action nor rewritten, whether the detection meets them or, arriving after
+// the dialog opened, the action does:
+// - a NUL byte in a narrow document: its text would end there, and the
+//   rest, the closing root tag least of all, would be lost on rewriting;
+// - a DTD, in either form: the installer reads no DTD and cannot tell what
+//   it would make of the document.  The narrow form holds "<Buttons>" and
+//   would otherwise pass as readable.
 
-struct DoctypeCase {
+const std::string kDoctype = Crlf("<!DOCTYPE CadrelleToolbar>\n" + Document(kFaresButton + kOwnButton));
+
+struct UnwritableDocument {
     const char* name;
-    bool utf16;
-    int button;  // 0: the detection meets the DTD; else the action does
+    std::string bytes;
 };
 
-const DoctypeCase kDoctypeCases[] = {
-    {"NarrowAtDetection", false, 0}, {"NarrowOnOk", false, kIdOk},
-    {"NarrowOnRemove", false, kIdRemove}, {"Utf16AtDetection", true, 0},
-    {"Utf16OnOk", true, kIdOk}, {"Utf16OnRemove", true, kIdRemove},
+const UnwritableDocument kUnwritableDocuments[] = {
+    {"NulByteNarrow", Crlf(Document(kFaresButton + kOwnButton, "\t<!-- ")) + std::string(1, '\0') +
+                          Crlf(" -->\n</CadrelleToolbar>")},
+    {"DoctypeNarrow", kDoctype},
+    {"DoctypeUtf16", Utf16(kDoctype)},
 };
 
-class DoctypeTest : public DataSafetyTest, public testing::WithParamInterface<DoctypeCase> {};
+void PrintTo(const UnwritableDocument& c, std::ostream* out) { *out << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(DataSafety, DoctypeTest, testing::ValuesIn(kDoctypeCases),
-                         [](const testing::TestParamInfo<DoctypeCase>& info) {
-                             return info.param.name;
-                         });
+// Who meets the document: the detection, or the action of a button.
+struct Meeting {
+    const char* name;
+    int button;  // 0: the detection
+};
 
-TEST_P(DoctypeTest, DocumentIsUnableToParseAndLeftAsItWas)
+void PrintTo(const Meeting& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableDocumentTest
+    : public DataSafetyTest,
+      public testing::WithParamInterface<std::tuple<UnwritableDocument, Meeting>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSafety, UnwritableDocumentTest,
+    testing::Combine(testing::ValuesIn(kUnwritableDocuments),
+                     testing::Values(Meeting{"AtDetection", 0}, Meeting{"OnOk", kIdOk},
+                                     Meeting{"OnRemove", kIdRemove})),
+    [](const testing::TestParamInfo<std::tuple<UnwritableDocument, Meeting>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+TEST_P(UnwritableDocumentTest, IsUnableToParseAndLeftAsItWas)
 {
-    const DoctypeCase& c = GetParam();
-    const std::string text =
-        Crlf("<!DOCTYPE CadrelleToolbar>\n" + Document(kFaresButton + kOwnButton));
-    const std::string bytes = c.utf16 ? Utf16(text) : text;
-    WriteBytes(DocumentPath(), c.button ? kOwnAndOther : bytes);
+    const auto& [document, meeting] = GetParam();
+    WriteBytes(DocumentPath(), meeting.button ? kOwnAndOther : document.bytes);
     const std::vector<std::string> files = Names(kSwDir);
 
     InstallerRun run = OpenInstaller();
-    if (c.button == 0) {
+    if (meeting.button == 0) {
         EXPECT_EQ(run.view.note, UnableToParseNote(DocumentPath()));
         EXPECT_FALSE(run.view.okEnabled);
         EXPECT_FALSE(run.view.removeVisible);
         Click(run.view.dialog, kIdCancel);
     } else {
         ASSERT_TRUE(run.view.removeVisible) << run.view.note;
-        WriteBytes(DocumentPath(), bytes);
-        EXPECT_EQ(Press(run, c.button), UnableToParseNote(DocumentPath()));
+        WriteBytes(DocumentPath(), document.bytes);
+        EXPECT_EQ(Press(run, meeting.button), UnableToParseNote(DocumentPath()));
     }
     run.process.WaitForExit();
-    EXPECT_EQ(ReadBytes(DocumentPath()), bytes);
+    EXPECT_EQ(ReadBytes(DocumentPath()), document.bytes);
     EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
     EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------
-// White space in a UTF-16 document is text of the document: the indentation
-// and a foreign button's one-blank argument come back from an install and a
-// remove byte for byte.  Around them the layout is the parser's: it ends the
-// document with a line end.  The element goes in and out with its own line
-// end, leaving none behind.
-
-TEST_F(DataSafetyTest, Utf16DocumentKeepsItsBlanksThroughInstallAndRemove)
-{
-    const std::string note =
-        "\t\t<Button>\n"
-        "\t\t\t<Picture>C:\\Apps\\note.bmp</Picture>\n"
-        "\t\t\t<ActionType>E</ActionType>\n"
-        "\t\t\t<Action>C:\\Apps\\note.exe</Action>\n"
-        "\t\t\t<Argument> </Argument>\n"
-        "\t\t\t<ToolTip>Note</ToolTip>\n"
-        "\t\t</Button>\n";
-    const std::string before = Utf16(Crlf(Document(note)));
-    WriteBytes(DocumentPath(), before);
-
-    {
-        InstallerRun run = OpenInstaller();
-        EXPECT_EQ(Press(run, kIdOk), kButtonAdded);
-        run.process.WaitForExit();
-    }
-    const std::optional<std::string> installed = ReadBytes(DocumentPath());
-    ASSERT_TRUE(installed);
-    EXPECT_NE(installed->find(Utf16(Crlf(note)).substr(2)), std::string::npos)
-        << "the other button changed on install";
-    {
-        InstallerRun run = OpenInstaller();
-        EXPECT_EQ(Press(run, kIdRemove), kButtonRemoved);
-        run.process.WaitForExit();
-    }
-    EXPECT_EQ(ReadBytes(DocumentPath()), Utf16(Crlf(Document(note) + "\n")));
-}
-
-// ---------------------------------------------------------------------------
 // A virus scanner opens the new content's temporary file right after the
 // installer closed it, and lets go a moment later: ReplaceFile meets a
-// sharing violation and is tried again.  The scanner here watches the
-// software folder for the installer's khb*.tmp and holds it, once its
-// content is written, without letting anyone delete or rename it.
-
-class Scanner {
-public:
-    Scanner(size_t size, DWORD holdMilliseconds)
-    {
-        m_thread = std::thread([this, size, holdMilliseconds] {
-            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
-            while (GetTickCount64() < deadline && !m_stop) {
-                WIN32_FIND_DATAA entry;
-                HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);
-                if (search == INVALID_HANDLE_VALUE)
-                    continue;
-                FindClose(search);
-                if (entry.nFileSizeLow != size)
-                    continue;
-                const std::string name = std::string(kSwDir) + entry.cFileName;
-                HANDLE file = INVALID_HANDLE_VALUE;
-                // The installer writes it without sharing: the first open
-                // that succeeds comes right after its closing.
-                while (file == INVALID_HANDLE_VALUE && GetTickCount64() < deadline) {
-                    file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
-                        break;
-                }
-                if (file == INVALID_HANDLE_VALUE)
-                    continue;
-                m_name = name;
-                m_held = true;
-                Sleep(holdMilliseconds);
-                CloseHandle(file);
-                return;
-            }
-        });
-    }
-    ~Scanner()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    Scanner(const Scanner&) = delete;
-    Scanner& operator=(const Scanner&) = delete;
-
-    bool Held()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_held;
-    }
-    // The file it held.
-    std::string Name()
-    {
-        Held();
-        return m_name;
-    }
-
-private:
-    std::thread m_thread;
-    std::string m_name;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_held{false};
-};
+// sharing violation and is tried again (VirusScanner.h).
 
 TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
 {
@@ -426,22 +286,21 @@ TEST_F(DataSafetyTest, NewFileHeldForAMomentIsWaitedFor)
     const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
     // The scanner may come too late, after the installer's ReplaceFile: the
     // case is then tried afresh.
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), before);
         InstallerRun run = OpenInstaller();
         ASSERT_TRUE(run.view.okEnabled) << run.view.note;
 
-        Scanner scanner(after.size(), 300);
+        VirusScanner scanner(after.size(), 300);
         const std::string shown = Press(run, kIdOk);
         run.process.WaitForExit();
         const bool held = scanner.Held();
-        if (!held && attempt < kTries)
+        if (!held && !tries.Last())
             continue;
 
         ASSERT_TRUE(held) << "the scanner never held the new file";
-        EXPECT_EQ(shown, kButtonAdded) << "try " << attempt;
+        EXPECT_EQ(shown, kButtonAdded) << "try " << tries.Number();
         EXPECT_EQ(ReadBytes(DocumentPath()), after);
         EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
         EXPECT_EQ(Names(kSwDir, "*.bak"), std::vector<std::string>{});
@@ -457,19 +316,18 @@ TEST_F(DataSafetyTest, NewFileHeldTooLongIsNamedWhereItStays)
     const std::string before = Crlf(Document(kFaresButton, LargeComment()));
     const std::string after = Crlf(Document(kFaresButton + kOwnButton, LargeComment()));
     const std::string installer = std::string(kSetupDir) + "\\KindharbourAddon.exe";
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), before);
 
-        Scanner scanner(after.size(), 5000);
+        VirusScanner scanner(after.size(), 5000);
         const WindowlessRun run = RunWithoutWindows(installer, "/install", kSetupDir);
         const std::string held = scanner.Name();
-        if (held.empty() && attempt < kTries)
+        if (held.empty() && !tries.Last())
             continue;
 
         ASSERT_FALSE(held.empty()) << "the scanner never held the new file";
-        EXPECT_EQ(run.exitCode, 1603u) << "try " << attempt << "\n" << run.output;
+        EXPECT_EQ(run.exitCode, 1603u) << "try " << tries.Number() << "\n" << run.output;
         EXPECT_NE(run.output.find("message: A sharing violation occurred while accessing " +
                                   DocumentPath() + ".  The file " + held +
                                   " was left behind and may be deleted."),
@@ -530,6 +388,8 @@ const HiddenTagCase kHiddenTagCases[] = {
      Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton)), [] { return kButtonAdded; },
      Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton + kOwnButton))},
 };
+
+void PrintTo(const HiddenTagCase& c, std::ostream* out) { *out << c.name; }
 
 class HiddenTagTest : public DataSafetyTest, public testing::WithParamInterface<HiddenTagCase> {};
 
@@ -659,6 +519,8 @@ const HostSaveCase kHostSaveCases[] = {
     {"RemoveDeleting", kIdRemove, Crlf(Document(kOwnButton, kLongComment))},
 };
 
+void PrintTo(const HostSaveCase& c, std::ostream* out) { *out << c.name; }
+
 class HostSaveTest : public DataSafetyTest, public testing::WithParamInterface<HostSaveCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, HostSaveTest, testing::ValuesIn(kHostSaveCases),
@@ -673,8 +535,7 @@ TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
     // milliseconds, and a busy machine may hold the saving thread back past
     // them: then the action runs on its reading, as it must, and the case
     // is tried afresh.  An installer that never checks fails every try.
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), c.before);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
@@ -687,10 +548,10 @@ TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
         const bool saved = save.Saved();
-        if (shown != DocumentChanged(DocumentPath()) && attempt < kTries)
+        if (shown != DocumentChanged(DocumentPath()) && !tries.Last())
             continue;
 
-        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << attempt;
+        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
         ASSERT_TRUE(saved) << "the installer's reading was not seen";
         EXPECT_EQ(ReadBytes(DocumentPath()), hostDocument);
         EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
@@ -751,9 +612,8 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
     // As with a host save, the hold may come too late on a busy machine:
     // then the document is deleted, as it must be, and the case is tried
     // afresh.  An installer that hides the toolbar first fails every try.
-    constexpr int kTries = 5;
     const std::string document = Crlf(Document(kOwnButton, kLongComment));
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), document);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
@@ -770,10 +630,10 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
             run.process.WaitForExit();
             held = hold.Held();
         }
-        if (shown != sharingViolation && attempt < kTries)
+        if (shown != sharingViolation && !tries.Last())
             continue;
 
-        EXPECT_EQ(shown, sharingViolation) << "try " << attempt;
+        EXPECT_EQ(shown, sharingViolation) << "try " << tries.Number();
         ASSERT_TRUE(held) << "the installer's reading was not seen";
         EXPECT_EQ(ReadBytes(DocumentPath()), document);
         EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
@@ -935,6 +795,8 @@ const LookCase kLookCases[] = {
     {"MissingFolder", "C:\\Tessaly\\Nowhere\\CAToolbar.xml", ReadyNote("Cadrelle"), true},
 };
 
+void PrintTo(const LookCase& c, std::ostream* out) { *out << c.name; }
+
 class LookTest : public DataSafetyTest, public testing::WithParamInterface<LookCase> {};
 
 INSTANTIATE_TEST_SUITE_P(DataSafety, LookTest, testing::ValuesIn(kLookCases),
@@ -958,15 +820,18 @@ TEST_P(LookTest, OnlyTheSystemsNotFoundMeansNoDocument)
 // ---------------------------------------------------------------------------
 // A launcher shipped read-only (from a CD, a read-only share) passes the
 // attribute on to its copy on Windows, and a read-only launcher in the
-// software folder could then never be replaced or removed.  (Wine's
-// CopyFile does not pass the attribute on; the installed copy is made
-// read-only by the test instead.)
+// software folder could then never be replaced or removed.  The shipped
+// row shows the installer's clearing of the attribute only where the copy
+// comes out read-only, which it checks first; the other row makes the
+// installed copy read-only itself.
 
 struct ReadOnlyCase {
     const char* name;
     bool shipped;    // the installer's own copy is read-only
     bool installed;  // the copy in the software folder is read-only before each run
 };
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadOnlyLauncherTest : public DataSafetyTest,
                              public testing::WithParamInterface<ReadOnlyCase> {};
@@ -981,8 +846,24 @@ INSTANTIATE_TEST_SUITE_P(DataSafety, ReadOnlyLauncherTest,
 TEST_P(ReadOnlyLauncherTest, IsInstalledReplacedAndRemoved)
 {
     const ReadOnlyCase& c = GetParam();
-    if (c.shipped)
-        SetAttributes(std::string(kSetupDir) + "\\KindHarb.exe", FILE_ATTRIBUTE_READONLY);
+    if (c.shipped) {
+        // The first install creates the copy: copied onto an existing file,
+        // the attribute does not come along under Wine.
+        DeleteIfAny(Workstation::Launcher());
+        const std::string shipped = std::string(kSetupDir) + "\\KindHarb.exe";
+        SetAttributes(shipped, FILE_ATTRIBUTE_READONLY);
+        ASSERT_NE(Attributes(shipped) & FILE_ATTRIBUTE_READONLY, 0u);
+        // The row shows the installer's clearing only where the copy comes
+        // out read-only: CopyFile onto no file, as the first install does.
+        const std::string probe = std::string(kSetupDir) + "\\probe.exe";
+        ASSERT_TRUE(CopyFileA(shipped.c_str(), probe.c_str(), FALSE)) << GetLastError();
+        const bool passedOn = Attributes(probe) & FILE_ATTRIBUTE_READONLY;
+        DeleteIfAny(probe);
+        if (!passedOn)
+            GTEST_SKIP() << "this system's CopyFile does not pass the read-only attribute on: "
+                            "the installed copy is never read-only, and whether the installer "
+                            "clears it cannot be seen";
+    }
     const std::optional<std::string> built = ReadBytes(Workstation::BuiltLauncher());
 
     for (int button : {kIdOk, kIdOk, kIdRemove}) {

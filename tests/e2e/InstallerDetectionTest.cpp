@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Files.h"
 #include "Process.h"
 #include "Profile.h"
+#include "Snapshot.h"
 #include "SystemMenu.h"
 #include "ToolbarDocuments.h"
 #include "Windows.h"
@@ -248,78 +250,12 @@ private:
 };
 
 // A file opened without sharing, as the host application holds its
-// document while it runs.
-class HeldOpen {
-public:
-    explicit HeldOpen(const std::string& path)
-    {
-        if (path.empty())
-            return;
-        m_hFile = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-        if (m_hFile == INVALID_HANDLE_VALUE)
-            Fail("cannot open " + path, true);
-    }
-    ~HeldOpen()
-    {
-        if (m_hFile != INVALID_HANDLE_VALUE)
-            CloseHandle(m_hFile);
-    }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-
-private:
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
-};
-
-// What the installer could change, path by path: the attributes and bytes
-// of every file and folder of the host suite and the setup folder, and
-// WIN.INI.
-using Snapshot = std::map<std::string, std::string>;
-
-void AddFiles(const std::string& folder, Snapshot& files)
+// document while it runs; nothing for an empty path.
+std::unique_ptr<HeldFile> HoldOpen(const std::string& path)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = entry.cFileName;
-        const std::string path = folder + "\\" + name;
-        if (name == "." || name == "..")
-            continue;
-        files[path] = std::to_string(entry.dwFileAttributes) + ":";
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            AddFiles(path, files);
-        else
-            files[path] += ReadBytes(path).value_or("");
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot files;
-    AddFiles("C:\\Tessaly", files);
-    AddFiles(kSetupDir, files);
-    files["WIN.INI"] = ReadBytes("C:\\windows\\win.ini").value_or("");
-    return files;
-}
-
-// The paths that were added, removed or changed since the snapshot.
-std::vector<std::string> ChangedSince(const Snapshot& before)
-{
-    const Snapshot after = TakeSnapshot();
-    std::vector<std::string> changed;
-    for (const auto& [path, content] : before) {
-        const auto now = after.find(path);
-        if (now == after.end() || now->second != content)
-            changed.push_back(path);
-    }
-    for (const auto& [path, content] : after)
-        if (!before.count(path))
-            changed.push_back(path);
-    return changed;
+    if (path.empty())
+        return nullptr;
+    return std::make_unique<HeldFile>(path, GENERIC_READ | GENERIC_WRITE, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -619,7 +555,7 @@ TEST_P(DetectionTest, ShowsWhatItFound)
     detectionCase.arrange(m_workstation);
     const Snapshot before = TakeSnapshot();
     {
-        HeldOpen held(detectionCase.heldOpen);
+        const std::unique_ptr<HeldFile> held = HoldOpen(detectionCase.heldOpen);
         std::optional<Process> installer;
         {
             ScopedEnvironment environment(detectionCase.environment);
@@ -630,7 +566,7 @@ TEST_P(DetectionTest, ShowsWhatItFound)
         EXPECT_EQ(StateOf(view), detectionCase.expected);
         Cancel(*installer, view.dialog);
     }
-    EXPECT_EQ(ChangedSince(before), std::vector<std::string>{});
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
 // Remove, offered without the browser, takes the menu item out.
@@ -725,7 +661,7 @@ TEST_F(InstallerTest, MainDialogShowsCaptionIntroductionAndTaskBarButton)
               "This installation program is intended for Tessaly Desktop, Cadrelle, or Tallowmere "
               "3.5 users who would like to add a toolbar or menu item that automatically takes "
               "them to the Kindharbour website.");
-    EXPECT_EQ(view.note.find("xxxxx"), std::string::npos);
+    EXPECT_EQ(StateOf(view), kButtonPresentState);
     EXPECT_TRUE(ExStyle(view.dialog) & WS_EX_APPWINDOW);
     EXPECT_EQ(ItemText(view.dialog, kIdCancel), "Cancel");
     EXPECT_TRUE(IsEnabled(Item(view.dialog, kIdCancel)));
@@ -790,7 +726,7 @@ TEST_P(DismissalTest, EndsTheProgramWithoutAnyChange)
     GetParam().give(view.dialog);
     installer.WaitForExit();
     installer.WaitForAllToEnd();
-    EXPECT_EQ(ChangedSince(before), std::vector<std::string>{});
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
 }  // namespace

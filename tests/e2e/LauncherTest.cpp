@@ -17,15 +17,12 @@
 #include "Profile.h"
 #include "ShellOpen.h"
 #include "SystemMenu.h"
+#include "SystemText.h"
 #include "Windows.h"
 
 namespace {
 
 using namespace e2e;
-
-const std::string kBuiltInAddress =
-    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
-    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
 
 const std::string kSoftwareFolder = "C:\\e2e\\sw\\";  // the SWDIR value of most tests
 const std::string kSettingsFile = kSoftwareFolder + "KindHarb.ini";
@@ -185,26 +182,13 @@ protected:
     void TearDown() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
 };
 
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result = text ? text : "";
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
-        result.pop_back();
-    return result;
-}
-
 TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
 {
     Process launcher = StartLauncher();
     Click(WaitForConsent(launcher), IDOK);
     HWND box = WaitForDialog(launcher, "KindHarb");
     EXPECT_EQ(ItemText(box, kMessageBoxTextId),
-              "The donation page could not be opened: " + SystemText(ERROR_INVALID_NAME));
+              "The donation page could not be opened: " + SystemTextWithoutLineEnd(ERROR_INVALID_NAME));
     Click(box, IDOK);
     WaitForEnd(launcher);
 
@@ -334,7 +318,7 @@ void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
 // All places a settings file could wrongly end up in.
 const std::vector<std::string> kSettingsPlaces = {
     "C:\\e2e\\sw\\KindHarb.ini", "C:\\e2e\\TMKindHarb.ini", "C:\\e2e\\TM\\KindHarb.ini",
-    "C:\\windows\\KindHarb.ini"};
+    WindowsFolder() + "\\KindHarb.ini"};
 
 class SettingsFolderTest : public LauncherTest, public testing::WithParamInterface<FolderCase> {
 protected:
@@ -345,7 +329,7 @@ protected:
         for (const std::string& place : kSettingsPlaces)
             DeleteIfAny(place);
     }
-    void TearDown() override { DeleteIfAny("C:\\windows\\KindHarb.ini"); }
+    void TearDown() override { DeleteIfAny(WindowsFolder() + "\\KindHarb.ini"); }
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -353,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderCase{"SwdirWithTrailingBackslash", "C:\\e2e\\sw\\", "C:\\e2e\\sw\\KindHarb.ini"},
         FolderCase{"SwdirWithoutTrailingBackslash", "C:\\e2e\\TM", "C:\\e2e\\TMKindHarb.ini"},
-        FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, "C:\\windows\\KindHarb.ini"}),
+        FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, WindowsFolder() + "\\KindHarb.ini"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST_P(SettingsFolderTest, SettingsFileIsSwdirFollowedByFileName)

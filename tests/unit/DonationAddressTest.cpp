@@ -38,8 +38,10 @@ TEST(DonationAddress, OnlyAbsoluteWebAddressesGoToTheShell)
 
 TEST(DonationAddress, OnlyPlainWebAddressesUpTo32KiBAreOpened)
 {
+    // 32 KiB, as administrators are told: written out, not taken from the
+    // code, so that a changed limit fails here.
     const std::string web = "https://example.org/give?code=";
-    const std::string atLimit = web + std::string(kMaxStoredAddressLength - web.size(), 'k');
+    const std::string atLimit = web + std::string(32768 - web.size(), 'k');
     struct Case { const char* name; std::string address; bool opened; };
     const Case cases[] = {
         {"plain", "https://example.org/give?campaign=winter&lang=en", true},

@@ -127,4 +127,38 @@ void SetAttributes(const std::string& path, DWORD attributes)
         Fail("cannot set the attributes of " + path, true);
 }
 
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder)
+        Fail("no Windows folder", true);
+    return std::string(folder, length);
+}
+
+std::vector<std::string> Names(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + pattern).c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    return names;
+}
+
+HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)
+    : m_h(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
+{
+    if (m_h == INVALID_HANDLE_VALUE)
+        Fail("cannot hold " + path + " open", true);
+}
+
+HeldFile::~HeldFile() { CloseHandle(m_h); }
+
 }  // namespace e2e

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -23,5 +24,27 @@ void DeleteTree(const std::string& folder);
 void MakeFolders(const std::string& folder);
 DWORD Attributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when absent
 void SetAttributes(const std::string& path, DWORD attributes);
+
+// The system's Windows folder, without a trailing backslash (C:\windows
+// in a Wine prefix, but not on every Windows).
+std::string WindowsFolder();
+
+// The names in a folder (ending with a backslash) that match a pattern,
+// such as the khb*.tmp files of a rewrite, in the order the system lists them.
+std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*");
+
+// A file held open by another program, as the host application or a virus
+// scanner holds it: with `access`, letting others open it only as `share`
+// allows.  Let go when the object ends.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, DWORD access, DWORD share);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    HANDLE m_h;
+};
 
 }  // namespace e2e

@@ -10,6 +10,12 @@ namespace e2e {
 
 inline constexpr char kOpenedLog[] = "C:\\e2e\\opened.txt";
 
+// The donation page the launcher opens when its settings name no other,
+// written out here, not taken from the launcher's sources.
+inline const std::string kBuiltInAddress =
+    "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
+    "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
+
 // Registers recorderProgram as the "open" command of http and https for the
 // whole prefix.  Under HKEY_LOCAL_MACHINE: Wine keeps starting its own
 // browser bridge when the scheme is registered for the user alone.

@@ -30,4 +30,29 @@ public:
 // or the time-out passes (result false).
 bool PollUntil(const std::function<bool()>& done, Duration timeout);
 
+// The tries of a case that needs a thread of the test to come in at the
+// right moment of the program under test, which a busy machine can miss:
+// a try that missed it is made afresh, and the last is judged whatever
+// happened.  A program that does the wrong thing fails every try.
+//
+//   for (Tries tries; tries.Next();) {
+//       ...
+//       if (!cameInTime && !tries.Last())
+//           continue;
+//       ...assertions...
+//       return;
+//   }
+class Tries {
+public:
+    explicit Tries(int count = 5) : m_count(count) {}
+    // Begins the next try; false when none is left.
+    bool Next() { return ++m_number <= m_count; }
+    bool Last() const { return m_number >= m_count; }
+    int Number() const { return m_number; }
+
+private:
+    int m_count;
+    int m_number = 0;
+};
+
 }  // namespace e2e

@@ -29,17 +29,6 @@ std::string UnableToParseNote(const std::string& path)
     return "Unable to parse " + path + "." + kNoAction;
 }
 
-std::string SystemText(DWORD code)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    const std::string result = text ? text : "";
-    LocalFree(text);
-    return result;
-}
-
 std::string LauncherCopyFailed(DWORD code)
 {
     return "Unable to complete the update due to an error:\r\t" + SystemText(code) +

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "SystemText.h"
+
 namespace e2e {
 
 // Ends every note under which the installer takes no action.
@@ -61,10 +63,6 @@ inline const std::string kMenuItemRemoved =
     "The Kindharbour menu item has been successfully removed from the Tallowmere Companions menu.\n"
     "If you have Tallowmere running you will need to close and reopen it to see the menu itme has "
     "been removed.";
-
-// The system's own text for an error code, as this prefix words it (Wine's
-// texts are not Windows' texts).
-std::string SystemText(DWORD code);
 
 // The launcher could not be copied into the software folder.
 std::string LauncherCopyFailed(DWORD code);
