@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "Files.h"
 #include "LogEvents.h"
 #include "Profile.h"
+#include "Snapshot.h"
 #include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
@@ -75,56 +75,6 @@ std::string Stage()
 {
     const char* stage = std::getenv("KH_LOCK_STAGE");
     return stage ? stage : "";
-}
-
-// ---------------------------------------------------------------------------
-// The workstation's files, bytes and attributes.
-
-using Snapshot = std::map<std::string, std::pair<std::string, DWORD>>;
-
-void AddFiles(const std::string& folder, Snapshot& snapshot)
-{
-    std::vector<WIN32_FIND_DATAA> entries;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        entries.push_back(entry);
-    while (FindNextFileA(search, &entry));
-    FindClose(search);  // before any file is read: the next case deletes the folder
-
-    for (const WIN32_FIND_DATAA& found : entries) {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            AddFiles(path, snapshot);
-        else
-            snapshot[path] = {ReadBytes(path).value_or(""), found.dwFileAttributes};
-    }
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot snapshot;
-    AddFiles("C:\\Tessaly", snapshot);
-    return snapshot;
-}
-
-std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, state] : before) {
-        const auto found = after.find(path);
-        if (found == after.end() || found->second != state)
-            changed.push_back(path);
-    }
-    for (const auto& [path, state] : after)
-        if (!before.count(path))
-            changed.push_back(path);
-    return changed;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 // writes, and every file of the host suite that changed.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +17,7 @@
 #include "LogEvents.h"
 #include "Process.h"
 #include "Profile.h"
+#include "Snapshot.h"
 #include "ToolbarDocuments.h"
 #include "Windows.h"
 #include "Workstation.h"
@@ -60,54 +60,6 @@ std::string UnableToFindNote(const std::string& path)
 std::string SharingViolation(const std::string& path)
 {
     return "A sharing violation occurred while accessing " + path + ".";
-}
-
-// The files under C:\Tessaly, by path, with their bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-void AddFiles(const std::string& folder, Snapshot& snapshot)
-{
-    std::vector<WIN32_FIND_DATAA> entries;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do
-        entries.push_back(entry);
-    while (FindNextFileA(search, &entry));
-    FindClose(search);
-    for (const WIN32_FIND_DATAA& found : entries) {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            AddFiles(path, snapshot);
-        else
-            snapshot[path] = ReadBytes(path).value_or("");
-    }
-}
-
-Snapshot TakeSnapshot()
-{
-    Snapshot snapshot;
-    AddFiles("C:\\Tessaly", snapshot);
-    return snapshot;
-}
-
-// The files created, deleted or changed, in path order.
-std::vector<std::string> ChangedFiles(const Snapshot& before, const Snapshot& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, bytes] : before) {
-        const auto found = after.find(path);
-        if (found == after.end() || found->second != bytes)
-            changed.push_back(path);
-    }
-    for (const auto& [path, bytes] : after)
-        if (!before.count(path))
-            changed.push_back(path);
-    return changed;
 }
 
 // The "event: text" of each line a run wrote, without its time and process.
