@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Environment.h"
 #include "ExpectedTexts.h"
 #include "LogEvents.h"
 #include "Files.h"
@@ -259,20 +260,14 @@ protected:
     void TearDown() override
     {
         m_held.reset();
-        for (const auto& [name, value] : m_savedEnvironment)
-            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+        m_environment.Restore();
     }
 
     // Changes a variable of the test program's environment, which the
     // installer inherits, until the test ends.
     void SetEnvironment(const std::string& name, const std::string& value)
     {
-        char saved[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableA(name.c_str(), saved, sizeof saved);
-        m_savedEnvironment.emplace_back(
-            name, n && n < sizeof saved ? std::optional<std::string>(saved) : std::nullopt);
-        if (!SetEnvironmentVariableA(name.c_str(), value.c_str()))
-            Fail("cannot set the environment variable " + name, true);
+        m_environment.Set(name, value);
     }
 
     void Prepare(Host host)
@@ -381,7 +376,7 @@ protected:
 
     Workstation m_workstation;
     std::unique_ptr<HeldFile> m_held;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
+    EnvironmentChanges m_environment;
 };
 
 // ---------------------------------------------------------------------------
@@ -885,6 +880,27 @@ TEST_P(DeploymentTest, InstallStatusRemoveStatus)
 
 const std::string kAnotherRunLine = Exit(1618, "another run of the installer is in progress");
 
+// Every kind of run while another holds the lock: each command line ends
+// with 1618 and its one log line, a second dialog says so and ends.
+void ExpectEveryRunRefused()
+{
+    for (const char* command : {"/install", "/remove", "/status"}) {
+        const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
+        EXPECT_EQ(run.exitCode, kAnotherRun) << command;
+        EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
+        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
+            << command;
+    }
+    {
+        Process second = Workstation::StartInstaller();
+        HWND box = WaitForDialog(second, kMessageBoxCaption);
+        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
+        EXPECT_EQ(FindDialog(second.Id(), kInstallerCaption), nullptr);
+        Click(box, IDOK);
+        EXPECT_EQ(second.WaitForExit(), kAnotherRun);
+    }
+}
+
 // While the dialog is open, no other run starts: a command line ends with
 // 1618, a second dialog says so and ends.  Neither changes anything, not
 // even the attributes a dialog clears as it opens.
@@ -899,22 +915,7 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileTheDialogIsOpen)
     Lock(kDocument, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const Snapshot before = TakeSnapshot();
 
-    for (const char* command : {"/install", "/remove", "/status"}) {
-        const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
-        EXPECT_EQ(run.exitCode, kAnotherRun) << command;
-        EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
-        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
-            << command;
-    }
-
-    {
-        Process second = Workstation::StartInstaller();
-        HWND box = WaitForDialog(second, kMessageBoxCaption);
-        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
-        EXPECT_EQ(FindDialog(second.Id(), kInstallerCaption), nullptr);
-        Click(box, IDOK);
-        EXPECT_EQ(second.WaitForExit(), kAnotherRun);
-    }
+    ExpectEveryRunRefused();
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 
     // The lock goes with the dialog.
@@ -935,21 +936,7 @@ TEST_F(InstallerCommandLineTest, RunLockIsTheSessionsNamedMutex)
     ASSERT_NE(lock, nullptr) << GetLastError();
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a run left the lock";
 
-    for (const char* command : {"/install", "/remove", "/status"}) {
-        const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
-        EXPECT_EQ(run.exitCode, kAnotherRun) << command;
-        EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
-        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
-            << command;
-    }
-    {
-        Process dialog = Workstation::StartInstaller();
-        HWND box = WaitForDialog(dialog, kMessageBoxCaption);
-        EXPECT_EQ(ItemText(box, kMessageBoxTextId), kAlreadyRunning);
-        EXPECT_EQ(FindDialog(dialog.Id(), kInstallerCaption), nullptr);
-        Click(box, IDOK);
-        EXPECT_EQ(dialog.WaitForExit(), kAnotherRun);
-    }
+    ExpectEveryRunRefused();
     ReleaseMutex(lock);
     CloseHandle(lock);
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});

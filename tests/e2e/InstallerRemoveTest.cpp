@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Environment.h"
 #include "ExpectedTexts.h"
 #include "Files.h"
 #include "LogEvents.h"
@@ -165,20 +166,14 @@ protected:
     void SetUp() override { m_workstation.Reset(); }
     void TearDown() override
     {
-        for (const auto& [name, value] : m_savedEnvironment)
-            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+        m_environment.Restore();
     }
 
     // Changes a variable of the test program's environment, which the
     // installer inherits, until the test ends.
     void SetEnvironment(const std::string& name, const std::string& value)
     {
-        char saved[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableA(name.c_str(), saved, sizeof saved);
-        m_savedEnvironment.emplace_back(
-            name, n && n < sizeof saved ? std::optional<std::string>(saved) : std::nullopt);
-        if (!SetEnvironmentVariableA(name.c_str(), value.c_str()))
-            Fail("cannot set the environment variable " + name, true);
+        m_environment.Set(name, value);
     }
 
     static WindowlessRun RunInstaller(const std::string& arguments)
@@ -188,7 +183,7 @@ protected:
     }
 
     Workstation m_workstation;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnvironment;
+    EnvironmentChanges m_environment;
 };
 
 INSTANTIATE_TEST_SUITE_P(Remove, LeftOverTest, testing::ValuesIn(kLeftOverCases),
