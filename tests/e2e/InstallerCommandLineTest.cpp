@@ -771,6 +771,10 @@ const BadCommandLine kBadCommandLines[] = {
      "Option given twice: /log=" + kLog + " and /log=C:\\e2e\\other.log"},
     {"ValueOnCommand", "/install=yes", "Unknown option: /install=yes"},
     {"LoneArgument", "/install C:\\Tessaly", "Unknown option: C:\\Tessaly"},
+    {"AllUsersAlone", "/allusers", "/allusers needs /install, /remove or /status"},
+    {"AllUsersWithLogOnly", "-AllUsers \"/log=" + kLog + "\"",
+     "-AllUsers needs /install, /remove or /status"},
+    {"AllUsersTwice", "/status /allusers /ALLUSERS", "Option given twice: /allusers and /ALLUSERS"},
 };
 
 void PrintTo(const BadCommandLine& c, std::ostream* out) { *out << c.name; }
