@@ -357,4 +357,38 @@ TEST_F(AllUsersTest, RemoveRefusesNamesUnderUsersThatAreNoUsersFolder)
     EXPECT_TRUE(Exists(kLauncher));
 }
 
+// On the menu route the item is the workstation's: /allusers runs as the
+// command without it does, with the same lines and the same files, and
+// no user's line.
+TEST_F(AllUsersTest, OnTheMenuRouteAllUsersIsThePlainCommand)
+{
+    for (const char* command : {"/install", "/status", "/remove"}) {
+        std::vector<std::string> events[2];
+        std::vector<std::string> changed[2];
+        DWORD exitCodes[2] = {};
+        for (int allUsers = 0; allUsers < 2; ++allUsers) {
+            SetUp();
+            DeleteIfAny(std::string(kSwDir) + "cadrel.exe");
+            m_workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+            WriteBytes(Workstation::DisplayIni(),
+                       std::string(command) == "/install" ? kDisplaySettings : kDisplaySettingsWithItem);
+            if (std::string(command) != "/install")
+                WriteBytes(kLauncher, ReadBytes(Workstation::BuiltLauncher()).value_or(""));
+            const Snapshot before = TakeSnapshot();
+            const WindowlessRun run = Run(std::string(command) + (allUsers ? " /allusers" : ""));
+            events[allUsers] = EventsOf(run);
+            changed[allUsers] = ChangedFiles(before, TakeSnapshot());
+            exitCodes[allUsers] = run.exitCode;
+        }
+        EXPECT_EQ(events[1], events[0]) << command;
+        EXPECT_EQ(changed[1], changed[0]) << command;
+        EXPECT_EQ(exitCodes[1], exitCodes[0]) << command;
+        EXPECT_EQ(exitCodes[1], 0u) << command;
+        EXPECT_EQ(std::count_if(events[1].begin(), events[1].end(),
+                                [](const std::string& e) { return e.rfind("user: ", 0) == 0; }),
+                  0)
+            << command;
+    }
+}
+
 }  // namespace
