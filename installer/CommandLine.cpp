@@ -51,6 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     const CommandOption* commandOption = nullptr;
     std::string commandGiven;  // the argument that named the command
     std::optional<std::string> logGiven;
+    std::optional<std::string> allUsersGiven;
 
     for (const std::string& argument : arguments) {
         if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
@@ -69,6 +70,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
 
+        if (equals == std::string_view::npos && SameName(name, "allusers")) {
+            if (allUsersGiven)
+                return Invalid(msg::RepeatedOption(*allUsersGiven, argument));
+            allUsersGiven = argument;
+            result.allUsers = true;
+            continue;
+        }
+
         const CommandOption* found = nullptr;
         for (const CommandOption& option : kCommands)
             if (equals == std::string_view::npos && SameName(name, option.name))
@@ -84,6 +93,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         result.command = found->command;
     }
 
+    if (allUsersGiven) {
+        // The dialog works for the host user WIN.INI names, as always.
+        if (result.command == Command::usage)
+            return Invalid(msg::ContradictoryOptions(commandGiven, *allUsersGiven));
+        if (result.command == Command::dialog)
+            return Invalid(msg::OptionNeedsCommand(*allUsersGiven));
+    }
     if (logGiven) {
         // The dialog keeps no log, and the usage is not a run.
         if (result.command == Command::usage)

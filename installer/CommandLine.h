@@ -1,10 +1,10 @@
 // The installer's command line, for unattended deployment:
 //
-//   KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]
+//   KindharbourAddon.exe [/install | /remove | /status] [/allusers] [/log=FILE] [/?]
 //
 // No arguments: the dialog, as always.  Option names in any letter case,
-// '-' in place of '/'; each option at most once; /? on its own.  /log=FILE
-// only with one of the three commands.  The arguments arrive split by the C
+// '-' in place of '/'; each option at most once; /? on its own.  /allusers
+// and /log=FILE only with one of the three commands.  The arguments arrive split by the C
 // runtime's rules, so a FILE with blanks is quoted: /log="C:\My Logs\kh.log".
 // Portable: no windows.h.
 #pragma once
@@ -26,6 +26,7 @@ enum class Command {
 struct CommandLine {
     Command command = Command::dialog;
     std::string logFile;  // /log=FILE, as given; empty: none
+    bool allUsers = false;  // /allusers: every host user of the workstation in turn
     std::string error;    // for Command::invalid, the text shown above the usage
 };
 

@@ -65,9 +65,10 @@ std::string MissingDrive(const std::string& folder)
 
 }  // namespace
 
-Detection CInstaller::DetectHost(bool clearAttributes)
+Detection CInstaller::DetectHost(bool clearAttributes, const std::string& hostUser)
 {
     m_bClearAttributes = clearAttributes;
+    m_strHostUser = hostUser;
     m_bUnicodeToolbar = false;
     Detection result;
     try {
@@ -196,6 +197,7 @@ void CInstaller::DetectMenuRoute(Detection& result)
 
 void CInstaller::DetectToolbarRoute(Detection& result)
 {
+    result.toolbarRoute = true;
     const std::string path = GetToolbarFilePath();
     if (!CFile::Exists(path)) {
         // The install action creates the document.

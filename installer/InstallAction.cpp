@@ -51,18 +51,18 @@ toolbar::Text WideText(const std::wstring& wide)
 
 }  // namespace
 
-ActionOutcome CInstaller::Install()
+ActionOutcome CInstaller::Install(InstallSteps steps)
 {
     // What stands in the way and can be seen beforehand ends the install
     // before its first change: a half-done install is a state no later run
     // should have to find its way out of.
     m_checkedToolbar.reset();
-    if (std::optional<ActionOutcome> refusal = CheckInstall())
+    if (std::optional<ActionOutcome> refusal = CheckInstall(steps))
         return std::move(*refusal);
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return NameLeftBehind(DoInstall());
+        return NameLeftBehind(DoInstall(steps));
     } catch (const CFileException& e) {
         return NameLeftBehind(FileErrorOutcome(e));
     }
@@ -70,9 +70,14 @@ ActionOutcome CInstaller::Install()
 
 bool CInstaller::HasLauncher() const { return CFile::Exists(m_strSwDir + "KindHarb.exe"); }
 
-ActionOutcome CInstaller::DoInstall()
+ActionOutcome CInstaller::DoInstall(InstallSteps steps)
 {
     const std::wstring folder = InstallerFolder();
+    ActionOutcome outcome;
+    if (!steps.copyFiles) {
+        InstallToolbarButton(folder, steps, outcome);
+        return outcome;
+    }
     const std::string launcher = m_strSwDir + "KindHarb.exe";
     // CopyFile carries the source's read-only attribute over (a package on
     // a CD or a read-only share): a read-only launcher left by an earlier
@@ -86,7 +91,6 @@ ActionOutcome CInstaller::DoInstall()
         outcome.end = ActionOutcome::End::retry;
         return outcome;
     }
-    ActionOutcome outcome;
     outcome.changedFiles.push_back(launcher);
     if (!CFile::MakeWritable(launcher))
         return Failed(msg::AttributesLocked(launcher), std::move(outcome.changedFiles));
@@ -105,7 +109,7 @@ ActionOutcome CInstaller::DoInstall()
         }
         return Succeeded(msg::kMenuItemAdded, IDOK, std::move(outcome.changedFiles));
     }
-    InstallToolbarButton(folder, outcome);
+    InstallToolbarButton(folder, steps, outcome);
     return outcome;
 }
 
@@ -139,20 +143,30 @@ bool CInstaller::PlaceToolbarButton(const std::string& path, toolbar::Text& text
     return true;
 }
 
-void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome)
+void CInstaller::InstallToolbarButton(const std::wstring& folder, InstallSteps steps,
+                                      ActionOutcome& outcome)
 {
-    const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
-    if (!CFile::MakeWritable(picture)) {
-        outcome = Failed(msg::AttributesLocked(picture), std::move(outcome.changedFiles));
-        return;
+    if (steps.copyFiles) {
+        const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
+        if (!CFile::MakeWritable(picture)) {
+            outcome = Failed(msg::AttributesLocked(picture), std::move(outcome.changedFiles));
+            return;
+        }
+        DWORD error = 0;
+        if (!CopyShippedFile(folder, L"Kindharbour.bmp", picture, error)) {
+            outcome = Failed(msg::PictureCopyFailed(FormatSystemError(error)),
+                             std::move(outcome.changedFiles));
+            return;
+        }
+        outcome.changedFiles.push_back(picture);
     }
-    DWORD error = 0;
-    if (!CopyShippedFile(folder, L"Kindharbour.bmp", picture, error)) {
-        outcome = Failed(msg::PictureCopyFailed(FormatSystemError(error)), std::move(outcome.changedFiles));
+    if (steps.placeButton && !PlaceButtonInDocument(outcome))
         return;
-    }
-    outcome.changedFiles.push_back(picture);
+    SetToolbarVisible(outcome);
+}
 
+bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
+{
     const std::string path = GetToolbarFilePath();
     // The document as the checks read it: the rewrite compares the file
     // with that reading, so a host's save at any time since is noticed.
@@ -167,7 +181,7 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
             outcome = Failed(e.GetErrorMessage(), std::move(outcome.changedFiles));
             outcome.end = ActionOutcome::End::retry;
             outcome.stopIcon = true;
-            return;
+            return false;
         }
         outcome.changedFiles.push_back(path);
     }
@@ -177,18 +191,22 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, ActionOutcome&
         if (checked)
             text = std::move(*checked);
         else if (!ReadToolbarDocumentForAction(path, text, outcome))
-            return;
+            return false;
         const toolbar::Text original = text;
         if (!PlaceToolbarButton(path, text, outcome))
-            return;
+            return false;
         if (!WriteToolbarDocument(path, original, text, outcome))
-            return;
+            return false;
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
-        return;
+        return false;
     }
     outcome.changedFiles.push_back(path);
+    return true;
+}
 
+void CInstaller::SetToolbarVisible(ActionOutcome& outcome)
+{
     // A hidden custom toolbar would hide the new button too; any other
     // number the user chose stays.  A write that fails leaves the button in
     // the document and the toolbar hidden: the next install writes it again.

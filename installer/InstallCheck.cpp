@@ -71,16 +71,16 @@ void CheckProfileFolder(const std::string& file)
 
 }  // namespace
 
-std::optional<ActionOutcome> CInstaller::CheckInstall()
+std::optional<ActionOutcome> CInstaller::CheckInstall(InstallSteps steps)
 {
     try {
-        return DoCheckInstall();
+        return DoCheckInstall(steps);
     } catch (const CFileException& e) {
         return FileErrorOutcome(e);
     }
 }
 
-std::optional<ActionOutcome> CInstaller::DoCheckInstall()
+std::optional<ActionOutcome> CInstaller::DoCheckInstall(InstallSteps steps)
 {
     const std::wstring folder = InstallerFolder();
     if (std::optional<ActionOutcome> missing = CheckShippedFile(folder, L"KindHarb.exe"))
@@ -103,8 +103,11 @@ std::optional<ActionOutcome> CInstaller::DoCheckInstall()
     if (!CanMakeWritable(picture))
         return Failed(msg::AttributesLocked(picture));
 
-    if (std::optional<ActionOutcome> refusal = CheckToolbarDocument(GetToolbarFilePath()))
-        return refusal;
+    // A document an earlier host user's install gave the button is not read
+    // again: that install has written it once for all who share it.
+    if (steps.placeButton)
+        if (std::optional<ActionOutcome> refusal = CheckToolbarDocument(GetToolbarFilePath()))
+            return refusal;
 
     // Visible is written where it is not set: into the user's cadrel.ini,
     // whose folder (DATADIR's WSTN, or the user's under USERS) must be there.

@@ -4,7 +4,10 @@
 // anything itself.
 //
 // DetectHost fills the members below; the actions take them as they stand
-// and never detect again.
+// and never detect again.  An installer works for one host user: the one
+// its detection was given, whose settings file and toolbar document the
+// actions then change.  The dialog and the plain command line give the
+// user WIN.INI names; /allusers gives each user a detection of its own.
 #pragma once
 
 #include <optional>
@@ -29,6 +32,16 @@ struct Detection {
     // A host product that takes the add-on was found, or may be there: false
     // only where the detection saw that none is, never where a look failed.
     bool hostFound = false;
+    // The detection came as far as the host user's toolbar settings: what
+    // it found from there on is that user's alone.
+    bool toolbarRoute = false;
+};
+
+// The steps an install leaves out for a host user because the run has
+// done them already for an earlier one (/allusers).
+struct InstallSteps {
+    bool copyFiles = true;    // the launcher, its settings and the picture
+    bool placeButton = true;  // the toolbar document; false: only Visible
 };
 
 // How an action ended.
@@ -50,10 +63,20 @@ public:
     // `clearAttributes`: make the files an action would rewrite writable
     // already, as the dialog does when it opens.  A look that must change
     // nothing passes false.
-    Detection DetectHost(bool clearAttributes);
+    // `hostUser`: the name of the user's folder under DATADIR's USERS, or
+    // empty for the workstation settings (WSTN).
+    Detection DetectHost(bool clearAttributes, const std::string& hostUser);
 
-    ActionOutcome Install();
-    ActionOutcome Remove();
+    ActionOutcome Install(InstallSteps steps = {});
+    // `removeLauncher` false: only the entry goes, the launcher stays for
+    // other host users' buttons (RemoveLauncher takes it at the end).
+    ActionOutcome Remove(bool removeLauncher = true);
+    // The launcher and its settings file, where they are; nothing else.
+    ActionOutcome RemoveLauncher();
+    // An earlier host user's remove deleted the toolbar document this user
+    // shares: the user's custom toolbar is hidden, as that remove hid its
+    // own.
+    ActionOutcome HideToolbar();
     // A remove where the detection saw no button or menu item: a launcher
     // left in the software folder goes, with its settings file.
     ActionOutcome RemoveLauncherLeftBehind();
@@ -64,10 +87,15 @@ public:
     // What only trying tells (a copy or a write refused, a file another
     // program takes meanwhile) is not known here.  Takes the detection's
     // findings as they stand, as the actions do.
-    std::optional<ActionOutcome> CheckInstall();
+    std::optional<ActionOutcome> CheckInstall(InstallSteps steps = {});
     // Whether the launcher the button or menu item starts is in the
     // software folder.  A look that fails throws CFileException.
     bool HasLauncher() const;
+
+    const std::string& DataDir() const { return m_strDataDir; }
+    // The host user's toolbar document (throws CFileException where the
+    // settings name no usable path).
+    std::string ToolbarDocument() const { return GetToolbarFilePath(); }
 
 private:
     // Detection (Detection.cpp).
@@ -105,13 +133,18 @@ private:
     void RemoveCompanionsEntry(std::vector<std::string>& changed);
 
     // The checks before an install (InstallCheck.cpp).
-    std::optional<ActionOutcome> DoCheckInstall();
+    std::optional<ActionOutcome> DoCheckInstall(InstallSteps steps);
     std::optional<ActionOutcome> CheckToolbarDocument(const std::string& path);
 
     // The actions (InstallAction.cpp, RemoveAction.cpp).
-    ActionOutcome DoInstall();
-    ActionOutcome DoRemove();
-    void InstallToolbarButton(const std::wstring& folder, ActionOutcome& outcome);
+    ActionOutcome DoInstall(InstallSteps steps);
+    ActionOutcome DoRemove(bool removeLauncher);
+    void InstallToolbarButton(const std::wstring& folder, InstallSteps steps, ActionOutcome& outcome);
+    // The button put into the host user's document; false, with the outcome
+    // failed, where that cannot be done.
+    bool PlaceButtonInDocument(ActionOutcome& outcome);
+    // The host user's custom toolbar shown; the end of every install.
+    void SetToolbarVisible(ActionOutcome& outcome);
     // The document's text `text`, as read, with the Kindharbour button put
     // in: rebuilt where it is, else added before "</Buttons>".  False, with
     // the outcome failed, where that cannot be done.
@@ -122,6 +155,7 @@ private:
     void DeleteLauncherSettings(ActionOutcome& outcome);
 
     bool m_bClearAttributes = true;
+    std::string m_strHostUser;    // the host user's folder name; empty: WSTN
     std::string m_strProduct;     // "Tessaly Desktop", "Cadrelle", "Tallowmere", "TDTallowmereOnly" or empty
     std::string m_strSwDir;       // WIN.INI Tallowmere SWDIR, ends with a backslash
     std::string m_strDataDir;     // WIN.INI Tallowmere DATADIR, ends with a backslash
@@ -133,6 +167,10 @@ private:
     // which the install then works on; nothing when they did not read it.
     std::optional<toolbar::Text> m_checkedToolbar;
 };
+
+// The host user WIN.INI's [Tallowmere] username names as it reads now;
+// empty for the workstation settings (ToolbarFileLocation.cpp).
+std::string WinIniHostUser();
 
 // The folder the installer runs from, where the launcher and the button
 // picture lie that an install copies (InstallAction.cpp).

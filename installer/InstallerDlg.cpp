@@ -22,7 +22,7 @@ BOOL CInstallerDlg::OnInitDialog()
     ShowItem(IDC_REMOVE, false);
     // Opening the dialog already makes the host files writable that an
     // action would rewrite.
-    ShowDetection(m_installer.DetectHost(true));
+    ShowDetection(m_installer.DetectHost(true, WinIniHostUser()));
     return TRUE;  // the focus goes to the first enabled tab stop
 }
 

@@ -221,7 +221,8 @@ std::string Usage()
         std::string text = std::to_string(value);
         return text + std::string(6 - text.size(), ' ');
     };
-    return Join({"Usage: KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]\r\n"
+    return Join({"Usage: KindharbourAddon.exe [/install | /remove | /status] [/allusers] [/log=FILE] "
+                 "[/?]\r\n"
                  "\r\n"
                  "Without options the installer shows its window.  With one of these it shows no "
                  "window:\r\n"
@@ -230,6 +231,8 @@ std::string Usage()
                  "  /remove    take the Kindharbour button or menu item and the launcher out; when "
                  "none is there, nothing changes\r\n"
                  "  /status    tell whether the button or menu item is there; changes nothing\r\n"
+                 "  /allusers  with one of the three: for every host user of the workstation (each "
+                 "folder in DATADIR\\USERS, and WSTN) in turn\r\n"
                  "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
                  "  /?         show this text\r\n"
                  "Options in any letter case, - in place of /, each at most once.  What the "
@@ -270,6 +273,8 @@ std::string LogNeedsCommand(std::string_view argument)
     return Join({argument, " needs /install, /remove or /status"});
 }
 
+std::string OptionNeedsCommand(std::string_view argument) { return LogNeedsCommand(argument); }
+
 std::string LogNotOpened(std::string_view path, std::string_view systemText)
 {
     return Join({"The log file ", path, " cannot be opened: ", systemText});
@@ -288,6 +293,12 @@ std::string LauncherLeftBehindRemoved(std::string_view swDir)
     return Join({"There is no Kindharbour button or menu item to remove.  The Kindharbour launcher "
                  "files left in ", swDir, " were deleted."});
 }
+
+const char kUserNotAFolder[] = "refused: not a folder";
+const char kUserReparsePoint[] = "refused: a reparse point, which leads to another folder";
+const char kUserNameReadAsAnother[] =
+    "refused: a name that Windows would read as another folder's";
+const char kUserNameNotInCodePage[] = "refused: a name the ANSI code page cannot spell";
 
 std::string UnexpectedError(std::string_view what)
 {

@@ -77,12 +77,20 @@ std::string RepeatedOption(std::string_view first, std::string_view second);
 std::string ContradictoryOptions(std::string_view first, std::string_view second);
 std::string LogNeedsFile(std::string_view argument);
 std::string LogNeedsCommand(std::string_view argument);
+// An option other than /log= given without a command (/allusers).
+std::string OptionNeedsCommand(std::string_view argument);
 std::string LogNotOpened(std::string_view path, std::string_view systemText);
 // What a run without the dialog logs besides the dialog's own texts.
 std::string RunStarted(std::string_view command, std::string_view user, std::string_view computer);
 extern const char kNothingToRemove[];
 // No button or menu item, but the launcher files left in `swDir` deleted.
 std::string LauncherLeftBehindRemoved(std::string_view swDir);
+// /allusers: a name under DATADIR's USERS folder that is no host user the
+// run may work for, in the user's line in place of the outcome.
+extern const char kUserNotAFolder[];
+extern const char kUserReparsePoint[];
+extern const char kUserNameReadAsAnother[];
+extern const char kUserNameNotInCodePage[];
 // An exception nothing in the run expected (`what` names it, such as
 // "std::bad_alloc"): the run ends as failed.
 std::string UnexpectedError(std::string_view what);

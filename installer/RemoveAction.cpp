@@ -12,21 +12,21 @@
 #include "Messages.h"
 #include "ProfileValue.h"
 
-ActionOutcome CInstaller::Remove()
+ActionOutcome CInstaller::Remove(bool removeLauncher)
 {
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return NameLeftBehind(DoRemove());
+        return NameLeftBehind(DoRemove(removeLauncher));
     } catch (const CFileException& e) {
         return NameLeftBehind(FileErrorOutcome(e));
     }
 }
 
-ActionOutcome CInstaller::DoRemove()
+ActionOutcome CInstaller::DoRemove(bool removeLauncher)
 {
     ActionOutcome outcome;
-    if (!DeleteLauncherFiles(outcome))
+    if (removeLauncher && !DeleteLauncherFiles(outcome))
         return outcome;
 
     if (m_strProduct == "Tallowmere") {
@@ -59,6 +59,14 @@ ActionOutcome CInstaller::RemoveLauncherLeftBehind()
         return outcome;
     return Succeeded(msg::LauncherLeftBehindRemoved(m_strSwDir), IDCANCEL,
                      std::move(outcome.changedFiles));
+}
+
+ActionOutcome CInstaller::RemoveLauncher()
+{
+    ActionOutcome outcome;
+    if (!DeleteLauncherFiles(outcome))
+        return outcome;
+    return Succeeded("", IDCANCEL, std::move(outcome.changedFiles));
 }
 
 // The launcher and its settings file, where they are.  False, with the
@@ -136,6 +144,21 @@ std::optional<std::string> ReadVisible(const std::string& cadrelIni)
 }
 
 }  // namespace
+
+ActionOutcome CInstaller::HideToolbar()
+{
+    const std::string cadrelIni = GetCadrelIniPath();
+    std::vector<std::string> changed;
+    try {
+        if (ReadVisible(cadrelIni) != std::optional<std::string>("0")) {
+            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+            changed.push_back(cadrelIni);
+        }
+    } catch (const CFileException& e) {
+        return FileErrorOutcome(e);
+    }
+    return Succeeded(msg::kToolbarButtonRemoved, IDCANCEL, std::move(changed));
+}
 
 // Only Kindharbour buttons were there: the custom toolbar goes away with its
 // document, hidden (Visible=0) in the same step.  Hidden without its

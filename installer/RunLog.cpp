@@ -173,6 +173,14 @@ void CRunLog::Event(std::string_view event, std::string_view text)
     ToOutput(line);
 }
 
+void CRunLog::Event(std::string_view event, std::wstring_view text)
+{
+    const std::string line = runlog::FormatLine(Now(), GetCurrentProcessId(), event, WideToUtf8(text));
+    if (m_hFile != INVALID_HANDLE_VALUE)
+        AppendLine(m_hFile, line);
+    ToOutput(line);
+}
+
 void CRunLog::Print(std::string_view text) { ToOutput(WideToUtf8(AnsiToWide(text))); }
 
 // UTF-8 into a file or pipe; UTF-16 into a console, whose code page is

@@ -28,6 +28,9 @@ public:
     // One event, as one line, to the log file and to standard output.
     // `text` is in the ANSI code page, as every text of the installer.
     void Event(std::string_view event, std::string_view text);
+    // The same for a text in UTF-16, such as a folder name the ANSI code
+    // page may not spell.
+    void Event(std::string_view event, std::wstring_view text);
 
     // Text that is no event (the usage, a command line error), to standard
     // output only.

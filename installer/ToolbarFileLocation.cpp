@@ -1,4 +1,4 @@
-// Where the Cadrelle toolbar application keeps the user's settings and
+// Where the Cadrelle toolbar application keeps a host user's settings and
 // custom toolbar.  Read afresh at every call: nothing is cached.
 #include <vector>
 
@@ -7,12 +7,14 @@
 #include "HostPaths.h"
 #include "Installer.h"
 
-std::string CInstaller::GetCadrelIniPath() const
+std::string WinIniHostUser()
 {
     char userName[256];
     GetProfileStringA("Tallowmere", "username", "", userName, sizeof userName);
-    return CadrelIniPath(m_strDataDir, userName);
+    return userName;
 }
+
+std::string CInstaller::GetCadrelIniPath() const { return CadrelIniPath(m_strDataDir, m_strHostUser); }
 
 // The Path value is read whole: a path cut at the buffer's end would name
 // another file, and the install would create a new document there.  Only a

@@ -40,7 +40,7 @@ using namespace e2e;
 // What only the command line says
 
 const std::string kUsage =
-    "Usage: KindharbourAddon.exe [/install | /remove | /status] [/log=FILE] [/?]\r\n"
+    "Usage: KindharbourAddon.exe [/install | /remove | /status] [/allusers] [/log=FILE] [/?]\r\n"
     "\r\n"
     "Without options the installer shows its window.  With one of these it shows no window:\r\n"
     "  /install   add the Kindharbour toolbar button or menu item, or replace it when it is "
@@ -48,6 +48,8 @@ const std::string kUsage =
     "  /remove    take the Kindharbour button or menu item and the launcher out; when none is "
     "there, nothing changes\r\n"
     "  /status    tell whether the button or menu item is there; changes nothing\r\n"
+    "  /allusers  with one of the three: for every host user of the workstation (each folder in "
+    "DATADIR\\USERS, and WSTN) in turn\r\n"
     "  /log=FILE  append what happened to FILE, one UTF-8 line per event\r\n"
     "  /?         show this text\r\n"
     "Options in any letter case, - in place of /, each at most once.  What the window would have "
@@ -764,6 +766,10 @@ const BadCommandLine kBadCommandLines[] = {
      "Option given twice: /log=" + kLog + " and /log=C:\\e2e\\other.log"},
     {"ValueOnCommand", "/install=yes", "Unknown option: /install=yes"},
     {"LoneArgument", "/install C:\\Tessaly", "Unknown option: C:\\Tessaly"},
+    {"AllUsersAlone", "/allusers", "/allusers needs /install, /remove or /status"},
+    {"AllUsersWithLogOnly", "-AllUsers \"/log=" + kLog + "\"",
+     "-AllUsers needs /install, /remove or /status"},
+    {"AllUsersTwice", "/status /allusers /ALLUSERS", "Option given twice: /allusers and /ALLUSERS"},
 };
 
 void PrintTo(const BadCommandLine& c, std::ostream* out) { *out << c.name; }

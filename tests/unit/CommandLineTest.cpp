@@ -70,12 +70,41 @@ TEST(CommandLine, UnknownRepeatedAndContradictoryOptionsAreInvalid)
         {{"/install", "/log"}, "No file named: /log (write /log=FILE)"},
         {{"/install", "/log="}, "No file named: /log= (write /log=FILE)"},
         {{"/log=kh.log"}, "/log=kh.log needs /install, /remove or /status"},
+        {{"/allusers"}, "/allusers needs /install, /remove or /status"},
+        {{"-AllUsers", "/log=kh.log"}, "-AllUsers needs /install, /remove or /status"},
+        {{"/?", "/allusers"}, "Options that exclude each other: /? and /allusers"},
+        {{"/install", "/allusers", "-ALLUSERS"}, "Option given twice: /allusers and -ALLUSERS"},
+        {{"/status", "/allusers=yes"}, "Unknown option: /allusers=yes"},
+        {{"/status", "/alluser"}, "Unknown option: /alluser"},
     };
     for (const Invalid& c : cases) {
         const cmdline::CommandLine parsed = ParseCommandLine(c.arguments);
         EXPECT_EQ(parsed.command, Command::invalid) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.error, c.error) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.logFile, "") << testing::PrintToString(c.arguments);
+    }
+}
+
+struct AllUsers {
+    std::vector<std::string> arguments;
+    Command command;
+    bool allUsers;
+};
+
+TEST(CommandLine, AllUsersGoesWithEachOfTheThreeCommands)
+{
+    const AllUsers cases[] = {
+        {{"/install"}, Command::install, false},
+        {{"/install", "/allusers"}, Command::install, true},
+        {{"-ALLUSERS", "/remove"}, Command::remove, true},
+        {{"/status", "-AllUsers", "/log=C:\\Logs\\kh.log"}, Command::status, true},
+        {{"/log=kh.log", "/allusers", "/Install"}, Command::install, true},
+    };
+    for (const AllUsers& c : cases) {
+        const cmdline::CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.command, c.command) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.allUsers, c.allUsers) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.error, "") << testing::PrintToString(c.arguments);
     }
 }
 
