@@ -1095,6 +1095,8 @@ public:
     }
     // The lines it wrote, all of them.
     const std::string& Lines() const { return m_lines; }
+    // Why it stopped before it was told to; empty if it did not.
+    const std::string& Error() const { return m_error; }
 
 private:
     void Append()
@@ -1104,8 +1106,12 @@ private:
                                      std::to_string(n) + " of the other workstation\r\n";
             OVERLAPPED range{};
             range.OffsetHigh = 0xFFFFFFFF;
-            if (!LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range))
-                Fail("cannot lock the log", true);
+            if (!LockFileEx(m_h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+                // Not thrown: an exception that leaves a thread ends the
+                // whole test program, and the runs it started with it.
+                m_error = "cannot lock the log (Win32 error " + std::to_string(GetLastError()) + ")";
+                return;
+            }
             DWORD written = 0;
             WriteFile(m_h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
             UnlockFileEx(m_h, 0, 1, 0, &range);
@@ -1116,6 +1122,7 @@ private:
     HANDLE m_h;
     std::atomic<bool> m_stop{false};
     std::string m_lines;
+    std::string m_error;
     std::thread m_thread;
 };
 
@@ -1166,14 +1173,30 @@ TEST_F(InstallerCommandLineTest, ConcurrentRunsLoseNoLogLine)
     OtherWorkstation other(kLog);
     for (int round = 0; round < kRounds; ++round) {
         std::vector<CommandRun> started(kRunsAtOnce);
+        std::vector<std::string> failures(kRunsAtOnce);
         std::vector<std::thread> threads;
-        for (CommandRun& run : started)
-            threads.emplace_back([&run] { run = RunInstaller("/status \"/log=" + kLog + "\""); });
+        for (int i = 0; i < kRunsAtOnce; ++i)
+            threads.emplace_back([&run = started[i], &failure = failures[i]] {
+                // A failure is carried to the test's own thread: thrown out
+                // of this one, it would end the test program, and leave the
+                // runs it started behind.
+                try {
+                    run = RunInstaller("/status \"/log=" + kLog + "\"");
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            });
         for (std::thread& thread : threads)
             thread.join();
+        for (const std::string& failure : failures)
+            if (!failure.empty())
+                ADD_FAILURE() << failure;
+        if (HasFailure())
+            return;
         runs.insert(runs.end(), started.begin(), started.end());
     }
     other.Stop();
+    ASSERT_EQ(other.Error(), "");
 
     const std::string log = ReadBytes(kLog).value_or("");
     size_t total = other.Lines().size();

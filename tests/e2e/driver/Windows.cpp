@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace e2e {
 
@@ -97,9 +98,17 @@ std::vector<HWND> VisibleWindows(DWORD processId)
 WindowlessRun RunWithoutWindows(const std::string& program, const std::string& arguments,
                                 const std::string& folder, Duration timeout)
 {
+    // A program started inherits every inheritable handle of the test
+    // program at that moment: two runs started at once from two threads
+    // would each hold the other's write end, and neither output would end
+    // before both programs had.  One start at a time, each pipe's write
+    // end closed here before the next is made.
+    static std::mutex starting;
+    std::unique_lock<std::mutex> startingOne(starting);
     OutputPipe pipe;
     Process process = Process::Start(program, arguments, folder, pipe.WriteEnd());
     pipe.CloseWriteEnd();
+    startingOne.unlock();
     return WatchWithoutWindows(process, pipe, timeout);
 }
 
