@@ -17,6 +17,10 @@ packages=(
   softhsm2 libengine-pkcs11-openssl opensc python3      # signing tests: a software token, a time-stamp authority
   locales                                               # localedef's data: tests under code pages 932, 1251
 )
+# Node.js runs the workflow linter (tests/workflow/lint-workflows.sh).  A
+# machine that has node and npm from elsewhere keeps them: NodeSource's nodejs
+# carries its own npm and conflicts with Debian's.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
