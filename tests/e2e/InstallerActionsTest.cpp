@@ -17,9 +17,9 @@
 
 #include "ExpectedTexts.h"
 #include "Files.h"
-#include "Platform.h"
 #include "HostSettings.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"

@@ -36,11 +36,11 @@
 #include <tuple>
 #include <vector>
 
-#include "ExpectedTexts.h"
 #include "AccessControl.h"
+#include "ExpectedTexts.h"
 #include "Files.h"
-#include "Platform.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "ExpectedTexts.h"
 #include "AccessControl.h"
+#include "ExpectedTexts.h"
 #include "Files.h"
-#include "Platform.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Profile.h"
 #include "Snapshot.h"
 #include "ToolbarDocuments.h"
