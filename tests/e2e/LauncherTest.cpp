@@ -213,8 +213,9 @@ TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
         reason = ShellOpenError(kBuiltInAddress);
         ASSERT_EQ(Opened(), std::vector<std::string>{}) << "the shell still opened the address";
         if (reason == 0)
-            GTEST_SKIP() << "the shell gives no error code for an address whose program does not "
-                            "exist on this Windows, so the reason the launcher shows is not known";
+            GTEST_SKIP() << "the shell of " << WindowsVersionText()
+                         << " gives no error code for an address whose program does not exist, so "
+                            "the reason the launcher shows is not known";
     }
     Process launcher = StartLauncher();
     Click(WaitForConsent(launcher), IDOK);

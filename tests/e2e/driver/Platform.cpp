@@ -26,4 +26,11 @@ SystemVersion WindowsVersion()
     return {info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
 }
 
+std::string WindowsVersionText()
+{
+    const SystemVersion version = WindowsVersion();
+    return "Windows " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+           std::to_string(version.build);
+}
+
 }  // namespace e2e

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace e2e {
 
 // True under Wine, whose ntdll exports wine_get_version; Windows' does not.
@@ -18,6 +20,8 @@ struct SystemVersion {
     DWORD build;
 };
 SystemVersion WindowsVersion();
+// "Windows 10.0.19045", as a reason names the system it was given on.
+std::string WindowsVersionText();
 
 // Why the cases with a path on \\nohost\share are skipped on Windows: under
 // Wine the server that does not exist answers at once with a known code.
