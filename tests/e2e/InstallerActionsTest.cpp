@@ -19,10 +19,12 @@
 #include "Files.h"
 #include "HostSettings.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
 #include "ToolbarDocuments.h"
+#include "Utf16Documents.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -1057,13 +1059,44 @@ TEST_F(InstallerActionsTest, InstallThenRemoveGivesBackTheSameDocument)
     EXPECT_EQ(ReadBytes(DocumentPath()), document);
 }
 
+// On Windows: install, remove, install, remove.  After each the document
+// keeps what any layout of the parser keeps, and the second install and
+// remove give the bytes of the first.
+void ExpectUtf16PromisesKept(const std::string& otherButton)
+{
+    std::optional<std::string> installed;
+    std::optional<std::string> removed;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int button : {kIdOk, kIdRemove}) {
+            const bool install = button == kIdOk;
+            InstallerRun run = OpenInstaller();
+            EXPECT_EQ(Press(run, button), Says(install ? kButtonAdded : kButtonRemoved));
+            run.process.WaitForExit();
+            const std::vector<std::string> buttons =
+                install ? std::vector<std::string>{otherButton, kOwnButton}
+                        : std::vector<std::string>{otherButton};
+            EXPECT_EQ(BrokenUtf16Promises(DocumentPath(), buttons), "")
+                << (install ? "after the install" : "after the remove");
+            std::optional<std::string>& first = install ? installed : removed;
+            if (round == 1)
+                first = ReadBytes(DocumentPath());
+            else
+                EXPECT_EQ(ReadBytes(DocumentPath()), first)
+                    << (install ? "the second install" : "the second remove");
+        }
+    }
+}
+
 // A UTF-16 document is read through the XML parser and written back as
 // UTF-16: FF FE, then the parser's text.  White space is text of the
 // document: the indentation and a foreign button's one-blank argument come
 // back from an install and a remove byte for byte.  Around them the layout
 // is the parser's: it ends the document with a line end, and its line ends
 // are CR LF, the inserted element's too.  The element goes in and out with
-// its own line end, leaving none behind.
+// its own line end, leaving none behind.  That layout is Wine's MSXML's:
+// on Windows the test holds the parser's text to what any layout keeps
+// (Utf16Documents.h), through two installs and removes.
 TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16WithItsBlanks)
 {
     AddToolbarHost();
@@ -1076,6 +1109,10 @@ TEST_F(InstallerActionsTest, Utf16DocumentStaysUtf16WithItsBlanks)
         "\t\t\t<ToolTip>Note</ToolTip>\n"
         "\t\t</Button>\n";
     WriteBytes(DocumentPath(), Utf16(Crlf(Document(note))));
+    if (!RunningUnderWine()) {
+        ExpectUtf16PromisesKept(note);
+        return;
+    }
 
     {
         InstallerRun run = OpenInstaller();

@@ -8,13 +8,17 @@
 //
 // Wine takes a process's ANSI code page from its Unix locale, so
 // code-pages.sh runs this program once per code page, each time with only
-// that code page's cases (CodePage932/..., CodePage1251/...); a case run
-// under any other code page fails.  The names below are written in UTF-8;
-// the test hands them to the programs in the ANSI code page, as the host's
-// WIN.INI and settings files hold them.
+// that code page's cases (CodePage932/..., CodePage1251/...), and with
+// KH_CODE_PAGE_STAGE set: a case run under any other code page then fails.
+// Without it (a Windows whose system locale is Japanese or Russian runs the
+// cases of its code page natively) a case of another code page is skipped
+// and says which system locale it needs.  The names below are written in
+// UTF-8; the test hands them to the programs in the ANSI code page, as the
+// host's WIN.INI and settings files hold them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +27,11 @@
 #include "LogEvents.h"
 #include "Files.h"
 #include "HostSettings.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ToolbarDocuments.h"
+#include "Utf16Documents.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -215,11 +221,29 @@ std::vector<std::string> Changed(std::vector<std::string> utf8Paths)
 // ---------------------------------------------------------------------------
 // The fixture: the case's workstation, laid out afresh.
 
+// Set by code-pages.sh, which starts each run under the locale its cases
+// need: a code page other than the case's is then a mistake of the stage.
+bool InCodePageStage() { return std::getenv("KH_CODE_PAGE_STAGE") != nullptr; }
+
+// The system locale (Windows: Region, "Language for non-Unicode programs")
+// whose ANSI code page a case needs.
+std::string LocaleOf(UINT codePage)
+{
+    if (codePage == 932)
+        return "Japanese";
+    if (codePage == 1251)
+        return "Russian";
+    return "one of code page " + std::to_string(codePage);
+}
+
 class CodePagePathTest : public testing::TestWithParam<PathCase> {
 protected:
     void SetUp() override
     {
         const PathCase& c = GetParam();
+        if (!InCodePageStage() && GetACP() != c.codePage)
+            GTEST_SKIP() << "the system's ANSI code page is " << GetACP() << "; this case needs "
+                         << c.codePage << ": set the system locale to " << LocaleOf(c.codePage);
         ASSERT_EQ(GetACP(), c.codePage)
             << "run under the code page's locale (tests/e2e/code-pages.sh)";
         DeleteTree(Ansi(c.root));
@@ -257,7 +281,10 @@ protected:
     void TearDown() override
     {
         // The other tests run under another code page, which cannot read
-        // these names.
+        // these names.  A case of another code page laid nothing out, and
+        // its names may not be spelt in this one.
+        if (GetACP() != GetParam().codePage)
+            return;
         DeleteTree(Ansi(GetParam().root));
         DeleteWinIniSection("Tallowmere");
     }
@@ -364,7 +391,12 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
         break;
     case Route::utf16Document: {
         // Around the buttons the layout is the XML parser's; the new
-        // element's line ends are CR LF, as the others'.
+        // element's line ends are CR LF, as the others', with Wine's MSXML.
+        // On Windows: what any layout keeps (Utf16Documents.h).
+        if (!RunningUnderWine()) {
+            EXPECT_EQ(BrokenUtf16Promises(Ansi(entryFile), {OtherButton(), OwnButton()}), "");
+            break;
+        }
         const std::optional<std::string> text = Utf8FromUtf16Bytes(afterInstall);
         ASSERT_TRUE(text) << "not UTF-16 after the install";
         EXPECT_NE(text->find(Crlf(OtherButton())), std::string::npos) << *text;
@@ -404,6 +436,15 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
         EXPECT_EQ(IniValue(Ansi(CadrelIni()), "Toolbar", "Visible"), "0");
         break;
     case Route::utf16Document: {
+        if (!RunningUnderWine()) {
+            EXPECT_EQ(BrokenUtf16Promises(Ansi(entryFile), {OtherButton()}), "");
+            // Another install and remove give the bytes of the first.
+            EXPECT_EQ(Run("/install").exitCode, 0u);
+            EXPECT_EQ(ReadBytes(Ansi(entryFile)), afterInstall) << "the second install";
+            EXPECT_EQ(Run("/remove").exitCode, 0u);
+            EXPECT_EQ(ReadBytes(Ansi(entryFile)), afterRemove) << "the second remove";
+            break;
+        }
         const std::optional<std::string> text = Utf8FromUtf16Bytes(afterRemove);
         ASSERT_TRUE(text) << "not UTF-16 after the remove";
         EXPECT_EQ(text->find("Kindharbour"), std::string::npos) << *text;
@@ -522,6 +563,9 @@ TEST_P(ThreadCodePageTest, InstallFailsWithoutWritingTheDocument)
     char threadCodePage[8] = "";
     GetLocaleInfoA(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE, threadCodePage,
                    sizeof threadCodePage);
+    if (!InCodePageStage() && std::string(threadCodePage) != "932")
+        GTEST_SKIP() << "the code page of the user's locale is " << threadCodePage
+                     << "; this case needs 932: set the user's format (Region) to Japanese";
     ASSERT_STREQ(threadCodePage, "932") << "run with LC_MESSAGES of code page 932 "
                                            "(tests/e2e/code-pages.sh)";
 

@@ -5,6 +5,8 @@
 // the texts the dialog and its message boxes would have shown), which files
 // on the workstation change, and that no window ever appears.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "LogEvents.h"
 #include "Files.h"
 #include "HostSettings.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "Snapshot.h"
@@ -627,6 +630,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, OptionTest, testing::ValuesIn(kOptionCases
 TEST_P(OptionTest, ExitCodeLinesAndFiles)
 {
     const OptionCase& c = GetParam();
+    if (c.host == Host::unreachableSwDir) {
+        E2E_SKIP_ON_WINDOWS(kUnreachableShareOnWindows);
+    }
     Prepare(c.host);
     const Snapshot before = TakeSnapshot();
     if (!c.held.empty())
@@ -1286,11 +1292,18 @@ private:
     Process m_prompt;
 };
 
+// The prompt's Ctrl+C reaches the installer only where the system attaches
+// it to the prompt's console although its output is a pipe, as Wine does.
+const char kCtrlCOnWindows[] =
+    "Windows attaches a GUI program whose output is redirected to no console, so the prompt's "
+    "Ctrl+C does not reach the installer";
+
 // Nothing changed yet: the run ends at once, as any console program.  The
 // run waits to write its start line into a pipe that holds a single byte,
 // before it has done anything.
 TEST_F(InstallerCommandLineTest, CtrlCBeforeTheActionEndsTheRun)
 {
+    E2E_SKIP_ON_WINDOWS(kCtrlCOnWindows);
     Prepare(Host::freshToolbar);
     const Snapshot before = TakeSnapshot();
 
@@ -1318,6 +1331,7 @@ TEST_F(InstallerCommandLineTest, CtrlCBeforeTheActionEndsTheRun)
 // with its own exit code and a whole document.
 TEST_F(InstallerCommandLineTest, CtrlCDuringTheActionIsIgnored)
 {
+    E2E_SKIP_ON_WINDOWS(kCtrlCOnWindows);
     // A document large enough for the scanner to find the temporary file
     // while it is written.
     const std::string comment = "\t<!-- " + std::string(1 << 20, '=') + " -->\n";
@@ -1367,7 +1381,9 @@ TEST_F(InstallerCommandLineTest, CtrlCDuringTheActionIsIgnored)
 // in the detection, before the product line is shown) shows no window
 // either, and ends as failed, saying so.  A 32-bit
 // installer runs out of memory reading a narrow toolbar document larger
-// than its address space allows; the file is sparse, so it costs no disk.
+// than its address space allows; the file is sparse, so it costs no disk
+// (Linux files are; an NTFS file only once marked so, or the system would
+// allocate and zero the whole 1.2 GB).
 // The 64-bit installer would read it whole: the case is for the 32-bit
 // programs, the shipped ones.
 TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
@@ -1379,9 +1395,13 @@ TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
         HANDLE file = CreateFileA(kDocument.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                   nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        const bool sparse = DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
+                                            &returned, nullptr);
         LARGE_INTEGER size;
         size.QuadPart = 1200LL << 20;
-        const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        const bool sized = sparse && SetFilePointerEx(file, size, nullptr, FILE_BEGIN) &&
+                           SetEndOfFile(file);
         CloseHandle(file);
         ASSERT_TRUE(sized);
     }

@@ -16,7 +16,13 @@
 //   (the script mounts and locks)
 //   KH_SAFETY_STAGE=check    runs the installer and checks the files
 //
-// Without KH_SAFETY_STAGE those cases are skipped.
+// Without KH_SAFETY_STAGE those cases are skipped under Wine.  On Windows
+// the cases with a toolbar folder that takes no new file run in one go: the
+// folder gets an entry that denies everyone adding, deleting and renaming
+// its files, its files one that denies their deletion (undone when the case
+// ends).  A full disk has no such form short of a small volume of its own,
+// and the user's temporary folder is not locked: those cases are skipped
+// there, with the reason.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,9 +36,11 @@
 #include <tuple>
 #include <vector>
 
+#include "AccessControl.h"
 #include "ExpectedTexts.h"
 #include "Files.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -419,6 +427,13 @@ TEST_P(HiddenTagTest, NeitherBreaksTheDocumentNorTakesAnotherButton)
 // nothing and says so.  The moment of the reading shows in the document's
 // last-access time (the file system must record access times, as Linux's
 // default "relatime" does for a file written since it was last read).
+// NTFS does not: it records the time lazily, or not at all since Vista
+// (fsutil behavior query disablelastaccess), so on Windows these cases are
+// skipped.
+
+const char kLastAccessOnWindows[] =
+    "the moment of the installer's reading is seen in the document's last-access time, which "
+    "Windows records lazily (within an hour) or not at all (disablelastaccess)";
 
 FILETIME LastAccess(const std::string& path)
 {
@@ -531,6 +546,7 @@ INSTANTIATE_TEST_SUITE_P(DataSafety, HostSaveTest, testing::ValuesIn(kHostSaveCa
 TEST_P(HostSaveTest, DuringTheActionIsKeptAndReported)
 {
     const HostSaveCase& c = GetParam();
+    E2E_SKIP_ON_WINDOWS(kLastAccessOnWindows);
     // The installer's steps between its reading and its check take a few
     // milliseconds, and a busy machine may hold the saving thread back past
     // them: then the action runs on its reading, as it must, and the case
@@ -609,6 +625,7 @@ private:
 
 TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShown)
 {
+    E2E_SKIP_ON_WINDOWS(kLastAccessOnWindows);
     // As with a host save, the hold may come too late on a busy machine:
     // then the document is deleted, as it must be, and the case is tried
     // afresh.  An installer that hides the toolbar first fails every try.
@@ -807,6 +824,9 @@ INSTANTIATE_TEST_SUITE_P(DataSafety, LookTest, testing::ValuesIn(kLookCases),
 TEST_P(LookTest, OnlyTheSystemsNotFoundMeansNoDocument)
 {
     const LookCase& c = GetParam();
+    if (c.path.rfind("\\\\nohost\\", 0) == 0) {
+        E2E_SKIP_ON_WINDOWS(kUnreachableShareOnWindows);
+    }
     SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", c.path);
 
     InstallerRun run = OpenInstaller();
@@ -896,20 +916,58 @@ std::string Stage()
     return stage ? stage : "";
 }
 
+// Why the Linux steps have no Windows form here; empty when they have one.
+std::string WhyNoWindowsForm(const std::string& linuxSteps)
+{
+    if (linuxSteps.find("fill ") != std::string::npos)
+        return "needs a full disk: under Wine data-safety.sh mounts a full tmpfs, Windows would need "
+               "a small volume of its own (a VHD)";
+    if (linuxSteps.find("append-only ") != std::string::npos)
+        return "needs a folder that takes new files but lets none go, with documents that can still "
+               "be renamed (chattr +a under data-safety.sh): on Windows a document that cannot be "
+               "deleted is seen at once and written in place, without the files this case names";
+    if (linuxSteps.find(UserTempFolder()) != std::string::npos)
+        return "would lock the user's temporary folder, which every program of the session writes in";
+    return "";
+}
+
+// The Windows form of "immutable FOLDER": no file added, deleted or renamed
+// in the folder, the files in it still writable.
+void LockFolderOnWindows(AccessEntries& access, const std::string& folder)
+{
+    access.Deny(folder, FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD);
+    for (const std::string& name : Names(folder + "\\"))
+        access.Deny(folder + "\\" + name, DELETE);
+}
+
+void SkipWithReason(const std::string& reason) { GTEST_SKIP() << reason; }
+
 class DocumentFolderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (Stage().empty())
-            GTEST_SKIP() << "run by data-safety.sh, which arranges the folder between its stages";
+        if (Stage().empty()) {
+            E2E_SKIP_UNDER_WINE("run by data-safety.sh, which arranges the folder between its stages");
+        }
     }
 
     // Prepare: a fresh workstation with the document in its own folder, and
     // the list of what the Linux side is to do.  True in the check stage.
-    static bool Prepare(const std::optional<std::string>& document, const std::string& linuxSteps)
+    // Without a stage (Windows) the steps are done here, in their Windows
+    // form, and the test goes on (true); where they have none, the case is
+    // skipped (false).  `more` adds to the layout before anything is locked.
+    bool Prepare(const std::optional<std::string>& document, const std::string& linuxSteps,
+                 const std::function<void()>& more = nullptr)
     {
-        if (Stage() != "prepare")
+        if (Stage() == "check")
             return true;
+        if (Stage().empty()) {
+            const std::string reason = WhyNoWindowsForm(linuxSteps);
+            if (!reason.empty()) {
+                SkipWithReason(reason);
+                return false;
+            }
+        }
         Workstation workstation;
         workstation.Reset();
         workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
@@ -917,10 +975,23 @@ protected:
         if (document)
             WriteBytes(kFolderDocument, *document);
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", kFolderDocument);
+        if (more)
+            more();
+        if (Stage().empty()) {
+            // Only "immutable FOLDER" steps are left (WhyNoWindowsForm).
+            for (size_t at = 0; (at = linuxSteps.find("immutable ", at)) != std::string::npos;) {
+                at += std::string("immutable ").size();
+                LockFolderOnWindows(m_access, linuxSteps.substr(at, linuxSteps.find('\n', at) - at));
+            }
+            return true;
+        }
         MakeFolders("C:\\e2e");
         WriteBytes(kLinuxList, linuxSteps);
         return false;
     }
+
+private:
+    AccessEntries m_access;  // the Windows form of the steps
 };
 
 // In a folder that takes no new file the document is rewritten in place;
@@ -1032,10 +1103,9 @@ void ExpectUndeletableDocumentKeepsTheToolbarShown(const std::optional<std::stri
 
 TEST_F(DocumentFolderTest, UndeletableLastButtonsDocumentKeepsVisibleOne)
 {
-    if (!Prepare(Crlf(Document(kOwnButton)), "immutable " + kToolbarFolder + "\n")) {
-        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+    if (!Prepare(Crlf(Document(kOwnButton)), "immutable " + kToolbarFolder + "\n",
+                 [] { SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1"); }))
         return;
-    }
     ExpectUndeletableDocumentKeepsTheToolbarShown("1");
 }
 

@@ -15,6 +15,7 @@
 
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "Snapshot.h"
@@ -552,6 +553,9 @@ INSTANTIATE_TEST_SUITE_P(Installer, DetectionTest, testing::ValuesIn(kDetectionC
 TEST_P(DetectionTest, ShowsWhatItFound)
 {
     const DetectionCase& detectionCase = GetParam();
+    if (std::string(detectionCase.name) == "SwdirOnUnreachableShare") {
+        E2E_SKIP_ON_WINDOWS(kUnreachableShareOnWindows);
+    }
     detectionCase.arrange(m_workstation);
     const Snapshot before = TakeSnapshot();
     {

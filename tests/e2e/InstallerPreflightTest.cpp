@@ -13,7 +13,8 @@
 //   KH_LOCK_STAGE=check    runs the installer and checks what it did
 //
 // Run without KH_LOCK_STAGE, a case does both at once; one that needs a
-// locked file is skipped.
+// locked file locks it itself on Windows (an entry that denies everyone the
+// right to write its attributes), and is skipped under Wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "AccessControl.h"
 #include "ExpectedTexts.h"
 #include "Files.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Profile.h"
 #include "Snapshot.h"
 #include "ToolbarDocuments.h"
@@ -247,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Preflight, PreflightTest, testing::ValuesIn(kCases),
 TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
 {
     const PreflightCase& c = GetParam();
+    AccessEntries lock;  // the Windows form of the lock
     if (Stage() != "check") {
         const std::string locked = LayOut(c.obstacle);
         if (Stage() == "prepare") {
@@ -254,8 +258,10 @@ TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
             WriteBytes(kLockList, locked.empty() ? "" : locked + "\n");
             return;
         }
-        if (!locked.empty())
-            GTEST_SKIP() << "run by locked-attributes.sh, which locks " << locked;
+        if (!locked.empty()) {
+            E2E_SKIP_UNDER_WINE(kLockedFileUnderWine);
+            lock.Deny(locked, FILE_WRITE_ATTRIBUTES);
+        }
     }
 
     const Snapshot before = TakeSnapshot();

@@ -3,6 +3,8 @@
 // which settings file the launcher leaves behind and which address it hands
 // to the shell's "open".
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -171,7 +174,9 @@ TEST_P(YesAnswerTest, CreatesSettingsFileAndOpensBuiltInAddress)
 // Where no program opens web addresses, "Yes" says so with the system's
 // reason, and the dialog still ends.  The address is kept in the settings
 // file all the same.  Wine's shell, finding no program for the scheme,
-// reports ERROR_INVALID_NAME.
+// reports ERROR_INVALID_NAME.  On Windows the scheme's command names a
+// program that does not exist (see UnregisterScheme), and the reason is the
+// error the shell gives the test itself for the same address.
 class NoBrowserTest : public LauncherTest {
 protected:
     void SetUp() override
@@ -182,13 +187,41 @@ protected:
     void TearDown() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
 };
 
+// The last error of the shell's "open" of the address, asked as the
+// launcher asks it (no window of the shell's own, done before it returns);
+// 0 when it opened the address or set no error.
+DWORD ShellOpenError(const std::string& address)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = "open";
+    info.lpFile = address.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    SetLastError(ERROR_SUCCESS);
+    const DWORD error = ShellExecuteExA(&info) ? 0 : GetLastError();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return error;
+}
+
 TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
 {
+    DWORD reason = ERROR_INVALID_NAME;
+    if (!RunningUnderWine()) {
+        reason = ShellOpenError(kBuiltInAddress);
+        ASSERT_EQ(Opened(), std::vector<std::string>{}) << "the shell still opened the address";
+        if (reason == 0)
+            GTEST_SKIP() << "the shell of " << WindowsVersionText()
+                         << " gives no error code for an address whose program does not exist, so "
+                            "the reason the launcher shows is not known";
+    }
     Process launcher = StartLauncher();
     Click(WaitForConsent(launcher), IDOK);
     HWND box = WaitForDialog(launcher, "KindHarb");
     EXPECT_EQ(ItemText(box, kMessageBoxTextId),
-              "The donation page could not be opened: " + SystemTextWithoutLineEnd(ERROR_INVALID_NAME));
+              "The donation page could not be opened: " + SystemTextWithoutLineEnd(reason));
     Click(box, IDOK);
     WaitForEnd(launcher);
 

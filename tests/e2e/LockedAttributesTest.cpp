@@ -9,13 +9,18 @@
 //   (the script makes them immutable)
 //   KH_LOCK_STAGE=check    runs the installer and checks what it says
 //
-// Without KH_LOCK_STAGE the cases are skipped.
+// Without KH_LOCK_STAGE, on Windows, each case does both at once and locks
+// the file itself, with an entry that denies everyone the right to write its
+// attributes (taken away again when the case ends).  Under Wine without
+// KH_LOCK_STAGE the cases are skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "AccessControl.h"
 #include "Files.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "Windows.h"
@@ -46,20 +51,26 @@ class LockedAttributesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (Stage().empty())
-            GTEST_SKIP() << "run by locked-attributes.sh, which locks the files between its stages";
+        if (Stage().empty()) {
+            E2E_SKIP_UNDER_WINE(kLockedFileUnderWine);
+        }
     }
 
     // Prepare: a fresh workstation, with `locked` read-only and listed for
-    // locking.  True in the check stage, where the test goes on.
+    // locking.  True in the check stage, where the test goes on.  Without a
+    // stage (Windows) the file is locked here and the test goes on.
     bool Prepare(const std::function<void(Workstation&)>& layOut, const std::string& locked)
     {
-        if (Stage() != "prepare")
+        if (Stage() == "check")
             return true;
         Workstation workstation;
         workstation.Reset();
         layOut(workstation);
         SetAttributes(locked, FILE_ATTRIBUTE_READONLY);
+        if (Stage().empty()) {
+            m_lock.Deny(locked, FILE_WRITE_ATTRIBUTES);
+            return true;
+        }
         MakeFolders("C:\\e2e");
         WriteBytes(kLockList, locked + "\n");
         return false;
@@ -79,6 +90,9 @@ protected:
         Click(view.dialog, kIdCancel);
         installer.WaitForExit();
     }
+
+private:
+    AccessEntries m_lock;  // the Windows form of the lock
 };
 
 TEST_F(LockedAttributesTest, ToolbarDocumentBlocksTheInstall)

@@ -7,7 +7,9 @@
 # which Wine still reports the code page but turns non-ASCII file names
 # into errors: the locales are built with localedef, once, into a folder of
 # the build tree, and LOCPATH points there.  Runs inside wine-session.sh
-# (WINEPREFIX and WINELOADER set).
+# (WINEPREFIX and WINELOADER set).  KH_CODE_PAGE_STAGE tells the cases that
+# their locale was chosen for them: a wrong code page is then a failure, not
+# a case for another system locale.
 #   code-pages.sh TEST_PROGRAM
 set -euo pipefail
 program=$1
@@ -41,7 +43,7 @@ rc=0
 run() {
   make_locale "$2"
   make_locale "$3"
-  gtest_run "$1/*" env -u LC_ALL LOCPATH="$locales" LC_CTYPE="$2.UTF-8" LC_MESSAGES="$3.UTF-8" \
+  gtest_run "$1/*" env -u LC_ALL KH_CODE_PAGE_STAGE=1 LOCPATH="$locales" LC_CTYPE="$2.UTF-8" LC_MESSAGES="$3.UTF-8" \
     "$WINELOADER" "$program" || rc=1
 }
 run CodePage932 ja_JP ja_JP

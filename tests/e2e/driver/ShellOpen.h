@@ -16,15 +16,27 @@ inline const std::string kBuiltInAddress =
     "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
     "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
 
-// Registers recorderProgram as the "open" command of http and https for the
-// whole prefix.  Under HKEY_LOCAL_MACHINE: Wine keeps starting its own
-// browser bridge when the scheme is registered for the user alone.
+// Registers recorderProgram as the "open" command of http and https.
+// Under Wine for the whole prefix, under HKEY_LOCAL_MACHINE: Wine keeps
+// starting its own browser bridge when the scheme is registered for the
+// user alone.  On Windows for the user alone (see OpenCommandKeys).
 void RegisterOpenRecorder(const std::string& recorderProgram);
 
-// Takes the scheme's registration away (HKEY_LOCAL_MACHINE, where the
-// prefix and RegisterOpenRecorder keep it): the shell then has no program
-// for its addresses.  RegisterOpenRecorder puts it back.
+// Leaves the shell without a program for the scheme's addresses.  Under
+// Wine the scheme's registration is deleted (HKEY_LOCAL_MACHINE, where the
+// prefix and RegisterOpenRecorder keep it).  On Windows, where that would
+// delete the machine's own registration, the user's "open" commands name a
+// program that does not exist.  RegisterOpenRecorder puts it back.
 void UnregisterScheme(const std::string& scheme);
+
+// On Windows, the keys under HKEY_CURRENT_USER\Software\Classes whose
+// "command" key the shell takes for the scheme's "open": the scheme's own
+// (all that Windows 7 looks at), and the ProgId the user chose for the
+// scheme (Windows 8 and later follow UserChoice before the scheme's key).
+// A per-user key hides the machine's key of the same name in
+// HKEY_CLASSES_ROOT, values and all, so a DelegateExecute of the machine's
+// command does not reach it.
+std::vector<std::string> OpenCommandKeys(const std::string& scheme);
 
 // The addresses recorded since the last ClearOpened, in order.  Only
 // complete once the processes that opened them have ended (see
