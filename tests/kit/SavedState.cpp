@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include "Console.h"
 #include "Machine.h"
 
@@ -19,8 +21,9 @@ struct Key {
 };
 
 // The web schemes' "open" command: the machine's, the user's, and the
-// classes of the browser the user chose (UrlAssociations\...\UserChoice),
-// whose command wins over both on Windows 8 and later.
+// classes of the browser the user chose (UrlAssociations\...\UserChoice,
+// and UserChoiceLatest of Windows 11), whose command wins over both on
+// Windows 8 and later.
 std::vector<Key> Keys()
 {
     std::vector<Key> keys = {
@@ -29,10 +32,10 @@ std::vector<Key> Keys()
         {HKEY_CURRENT_USER, L"Software\\Classes\\http"},
         {HKEY_CURRENT_USER, L"Software\\Classes\\https"},
     };
-    for (const wchar_t* scheme : {L"http", L"https"}) {
+    for (const wchar_t* choiceKey : {L"http\\UserChoice", L"https\\UserChoice", L"http\\UserChoiceLatest",
+                                     L"https\\UserChoiceLatest"}) {
         const std::wstring choice =
-            std::wstring(L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\") + scheme +
-            L"\\UserChoice";
+            std::wstring(L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\") + choiceKey;
         wchar_t progId[256];
         DWORD size = sizeof progId;
         if (RegGetValueW(HKEY_CURRENT_USER, choice.c_str(), L"ProgId", RRF_RT_REG_SZ, nullptr, progId, &size) !=
@@ -72,9 +75,34 @@ std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Deletes a file, or a folder with everything in it, read-only or not.
+// Gives everyone full access to the file or folder (a NULL DACL): a test
+// program stopped half-way may leave an entry that denies changing or
+// deleting what it made.  The runner's user owns what the tests made, and
+// an owner may always change the access-control list.
+bool OpenUp(const std::wstring& path)
+{
+    return SetNamedSecurityInfoW(const_cast<wchar_t*>(Long(path).c_str()), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                 nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+DWORD DeleteEntry(const std::wstring& path);
+
+// Deletes a file, or a folder with everything in it, read-only or not;
+// where access is denied, once more after opening it and its folder up.
 // ERROR_SUCCESS when it is gone (or was never there).
 DWORD DeleteOnce(const std::wstring& path)
+{
+    const DWORD error = DeleteEntry(path);
+    if (error != ERROR_ACCESS_DENIED)
+        return error;
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 2)
+        OpenUp(path.substr(0, slash));
+    return OpenUp(path) ? DeleteEntry(path) : error;
+}
+
+DWORD DeleteEntry(const std::wstring& path)
 {
     const std::wstring name = Long(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -90,6 +118,8 @@ DWORD DeleteOnce(const std::wstring& path)
     if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((name + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+            return ERROR_ACCESS_DENIED;
         if (search != INVALID_HANDLE_VALUE) {
             DWORD first = ERROR_SUCCESS;
             do {

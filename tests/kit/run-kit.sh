@@ -17,7 +17,9 @@
 # PREFIX_DIR is deleted first.  The times of the prefix's creation and of
 # the kit's run are printed.
 set -euo pipefail
-export LC_ALL=C
+# No LC_ALL=C for the whole script: Wine takes its code pages and its
+# conversion of file names from the locale, and the tests name files in
+# other languages.  The listings compared below sort by bytes themselves.
 here=$(cd "$(dirname "$0")" && pwd)
 session="$here/../wine/wine-session.sh"
 
@@ -41,8 +43,8 @@ registry_snapshot() {
 # What C: holds at its top, and the files of the Windows folder the tests
 # may write.
 drive_snapshot() {
-  (cd "$WINEPREFIX/drive_c" && ls -1A)
-  ls -1A "$WINEPREFIX/drive_c/windows" | grep -i '^kindharb' || true
+  (cd "$WINEPREFIX/drive_c" && LC_ALL=C ls -1A)
+  LC_ALL=C ls -1A "$WINEPREFIX/drive_c/windows" | grep -i '^kindharb' || true
 }
 
 # Runs inside wine-session.sh: WINEPREFIX and WINELOADER are set.
