@@ -220,7 +220,8 @@ int Run(const Options& options)
     ClearStageVariables();
     const bool useJob = NestedJobsWork();
     if (!useJob)
-        Print(L"Windows 7 puts no job in a job: a test program that hangs is stopped alone.");
+        Print(L"This Windows (before 8) puts no job object in another: a test program that hangs is"
+              L" stopped alone, and what it started ends with it.");
 
     Tally tally;
     std::vector<std::wstring> failures;

@@ -369,8 +369,23 @@ bool RestoreWinIni(HKEY state)
         return false;
     }
     WriteProfileStringW(L"Tallowmere", nullptr, nullptr);
-    if (had && !WriteProfileSectionW(L"Tallowmere", section.c_str())) {
-        Print(L"Cannot put back WIN.INI [Tallowmere]: " + SystemMessage(GetLastError()));
+    // Entry by entry, in their order: Wine's WriteProfileSection reports
+    // success and writes nothing.  (A line without '=' cannot be written
+    // back; the host suite writes none.)
+    for (size_t at = 0; had && at < section.size() && section[at] != L'\0';) {
+        const std::wstring entry = section.c_str() + at;
+        at += entry.size() + 1;
+        const size_t equals = entry.find(L'=');
+        if (equals == std::wstring::npos)
+            continue;
+        if (!WriteProfileStringW(L"Tallowmere", entry.substr(0, equals).c_str(), entry.c_str() + equals + 1)) {
+            Print(L"Cannot put back WIN.INI [Tallowmere] " + entry.substr(0, equals) + L": " +
+                  SystemMessage(GetLastError()));
+            return false;
+        }
+    }
+    if (had && TallowmereSection() != section) {
+        Print(L"WIN.INI [Tallowmere] did not come back as it was");
         return false;
     }
     if (!had && !TallowmereSection().empty()) {
