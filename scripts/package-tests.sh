@@ -12,8 +12,8 @@
 # it looks for them (..\..\installer, ..\..\launcher from its own folder):
 #   run-tests.cmd  run-in-sandbox.cmd  README.txt
 #   installer\KindharbourAddon.exe  launcher\KindHarb.exe
-#   tests\e2e\     every test program and helper (all *.exe but the demo),
-#                  e2e_probe.dll, Kindharbour.bmp
+#   tests\e2e\     every test program and the programs they start (all *.exe
+#                  but the demo), e2e_probe.dll, Kindharbour.bmp
 #   tests\kit\kit_runner.exe
 # Like the package, the zip is the same byte for byte for the same inputs:
 # fixed file times and order, no extra attributes.  OUTPUT_FOLDER is taken
@@ -52,8 +52,8 @@ for program in installer/KindharbourAddon.exe launcher/KindHarb.exe; do
     fail "$name in $package is not the one its SHA256SUMS names"
 done
 
-# Every test program and helper the build made, found by listing, so that a
-# new test program joins the kit by being built; the demonstration is no test.
+# Every program of the tests' folder, found by listing, so that a new test
+# program joins the kit by being built; the demonstration is no test.
 found=0
 for file in "$tree"/tests/e2e/*.exe; do
   [ "$(basename "$file")" = demo.exe ] && continue
