@@ -1,0 +1,276 @@
+// kit_runner.exe: runs the kit's end-to-end tests on the machine it is on,
+// where that is allowed, and puts back everything they change.  Started by
+// run-tests.cmd (see README.txt beside it for what a person sees).
+//
+// Exit codes: 0 every case passed (or skipped, at least one passed); 1 a
+// case or a test program failed; 2 refused or invalid command line,
+// nothing changed; 3 interrupted (Ctrl+C, the console closed), what the
+// tests changed put back.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "KitOptions.h"
+#include "Machine.h"
+#include "ResultCount.h"
+#include "SavedState.h"
+#include "TestPrograms.h"
+
+namespace {
+
+using namespace kit;
+
+constexpr int kPassed = 0;
+constexpr int kFailed = 1;
+constexpr int kRefused = 2;
+constexpr int kInterrupted = 3;
+
+// ---------------------------------------------------------------------------
+// Ctrl+C, Ctrl+Break and the console's closing.  The handler runs on a
+// thread of its own: it only says so; the main thread stops the running
+// test program and puts everything back.  For a closing console Windows
+// ends the process as soon as the handler returns (and after 5 s at the
+// latest), so there the handler waits for the main thread to finish.
+
+HANDLE g_interrupt;  // set by the handler
+HANDLE g_finished;   // set once everything is put back after an interrupt
+
+BOOL WINAPI OnConsoleControl(DWORD type)
+{
+    SetEvent(g_interrupt);
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
+        WaitForSingleObject(g_finished, 20000);
+    return TRUE;
+}
+
+bool Interrupted() { return WaitForSingleObject(g_interrupt, 0) == WAIT_OBJECT_0; }
+
+int EndInterrupted()
+{
+    Print(L"Interrupted: putting back what the tests changed.");
+    RestoreState();
+    SetEvent(g_finished);
+    return kInterrupted;
+}
+
+// ---------------------------------------------------------------------------
+
+std::wstring FullPath(const std::wstring& path)
+{
+    wchar_t full[32768];
+    const DWORD length = GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
+    return length > 0 && length < ARRAYSIZE(full) ? std::wstring(full, length) : path;
+}
+
+void PrintText(const char* text)
+{
+    // The usage is written with CR LF; Print adds the last one.
+    std::wstring wide = Wide(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r'))
+        wide.pop_back();
+    size_t start = 0;
+    for (size_t end; (end = wide.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        Print(wide.substr(start, end - start));
+    Print(wide.substr(start));
+}
+
+void RefuseWithoutConsent()
+{
+    Print(L"Refused: these tests change the machine they run on, so they run only inside Windows");
+    Print(L"Sandbox, on a CI runner, or where you allow it with /change-this-machine.  They write:");
+    Print(L"  - WIN.INI, section [Tallowmere] (the host suite's settings);");
+    Print(L"  - the registry: the open command of the web schemes http and https");
+    Print(L"    (HKLM\\Software\\Classes\\http and https, HKCU\\Software\\Classes\\http and https,");
+    Print(L"    and HKCU\\Software\\Classes\\<the class of the web browser you chose>);");
+    std::wstring places;
+    for (const std::wstring& place : Places())
+        places += (places.empty() ? L"" : L", ") + place;
+    Print(L"  - folders and files: " + places + L".");
+    Print(L"With /change-this-machine everything is saved first and put back at the end.");
+    Print(L"Nothing was changed.  Run run-in-sandbox.cmd, or run-tests.cmd /change-this-machine.");
+}
+
+// Removes the stage variables of the two-stage runs on Linux: without
+// them, the cases that need the Linux side skip themselves with the
+// reason, and a stray one in this environment cannot half-run them.
+void ClearStageVariables()
+{
+    for (const wchar_t* name : {L"KH_LOCK_STAGE", L"KH_SAFETY_STAGE", L"KH_CODE_PAGE_STAGE"}) {
+        if (GetEnvironmentVariableW(name, nullptr, 0) > 0) {
+            Print(std::wstring(name) + L" is set: ignored, the kit runs no stages of the Linux side.");
+            SetEnvironmentVariableW(name, nullptr);
+        }
+    }
+}
+
+// The cases of one program, its problem, and the lines naming its failures.
+void Report(const ProgramResult& result, const std::string& program, Tally& tally, std::vector<std::wstring>& lines)
+{
+    Add(tally, result);
+    for (const CaseResult& c : result.cases) {
+        if (c.outcome == Outcome::failed)
+            lines.push_back(L"FAILED: " + Wide(program) + L": " + Wide(c.name));
+    }
+    if (!result.problem.empty())
+        lines.push_back(L"FAILED: " + Wide(program) + L".exe " + Wide(result.problem));
+}
+
+bool PrepareResults(const std::wstring& results)
+{
+    if (!CreateDirectoryW(results.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        Print(L"Cannot create " + results + L": " + SystemMessage(GetLastError()));
+        return false;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((results + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    bool cleared = true;
+    do {
+        const std::wstring old = results + L"\\" + found.cFileName;
+        if (!DeleteFileW(old.c_str())) {
+            Print(L"Cannot delete the old " + old + L": " + SystemMessage(GetLastError()));
+            cleared = false;
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return cleared;
+}
+
+int Run(const Options& options)
+{
+    const std::wstring kit = FullPath(Wide(options.kitFolder));
+    const std::wstring tests = kit + L"\\tests\\e2e";
+    Print(L"Kindharbour end-to-end test kit in " + kit);
+
+    const std::vector<std::wstring> reasons = ConsentReasons(options.changeThisMachine);
+    if (reasons.empty()) {
+        RefuseWithoutConsent();
+        std::wstring savedAt;
+        if (HasSavedState(savedAt))
+            Print(L"An earlier run, interrupted, left its saved state (made " + savedAt +
+                  L"): run-tests.cmd /change-this-machine puts it back first.");
+        return kRefused;
+    }
+    for (const std::wstring& reason : reasons)
+        Print(L"Allowed to change this machine: " + reason);
+
+    const std::wstring wine = WineVersion();
+    if (!wine.empty()) {
+        Print(L"Running under Wine " + wine + L".");
+    } else if (!IsElevated()) {
+        Print(L"Refused: not elevated.  The tests write WIN.INI, the Windows folder and HKEY_LOCAL_MACHINE;");
+        Print(L"without elevation Windows would quietly redirect these 32-bit programs' writes to the");
+        Print(L"user's VirtualStore instead.  Open the command prompt with \"Run as administrator\" and run");
+        Print(L"run-tests.cmd again.  Nothing was changed.");
+        return kRefused;
+    }
+
+    std::vector<std::wstring> programs = ListTestPrograms(tests);
+    if (!options.only.empty()) {
+        std::vector<std::wstring> chosen;
+        for (const std::wstring& name : programs) {
+            if (lstrcmpiW(name.c_str(), Wide(options.only).c_str()) == 0)
+                chosen.push_back(name);
+        }
+        if (chosen.empty()) {
+            Print(L"Refused: no test program " + Wide(options.only) + L".exe in " + tests +
+                  L".  Nothing was changed.");
+            return kRefused;
+        }
+        programs = chosen;
+    }
+    if (programs.empty()) {
+        Print(L"No test program (e2e_*.exe) in " + tests + L": the kit is incomplete.");
+        return kFailed;
+    }
+
+    g_interrupt = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+
+    std::wstring savedAt;
+    if (HasSavedState(savedAt)) {
+        Print(L"An earlier run was interrupted (its saved state was made " + savedAt +
+              L"): putting back what it saved first.");
+        if (!RestoreState())
+            return kFailed;
+    }
+    const std::wstring section = TallowmereSection();
+    if (!section.empty() && !options.evenIfHostConfigured) {
+        Print(L"Refused: WIN.INI has a [Tallowmere] section, so the host suite is set up on this machine,");
+        Print(L"and the tests would rewrite its settings.  Nothing was changed.  To run anyway (the section");
+        Print(L"is saved and put back): run-tests.cmd /change-this-machine /even-if-host-configured");
+        return kRefused;
+    }
+
+    if (!SaveState())
+        return kRefused;
+    Print(std::wstring(L"Saved what the tests change in HKCU\\") + kStateKey + L"; put back at the end.");
+    if (Interrupted())
+        return EndInterrupted();
+
+    const std::wstring results = kit + L"\\results";
+    if (!PrepareResults(results)) {
+        RestoreState();
+        return kFailed;
+    }
+    ClearStageVariables();
+    const bool useJob = NestedJobsWork();
+    if (!useJob)
+        Print(L"This Windows (before 8) puts no job object in another: a test program that hangs is"
+              L" stopped alone, and what it started ends with it.");
+
+    Tally tally;
+    std::vector<std::wstring> failures;
+    int number = 0;
+    for (const std::wstring& name : programs) {
+        Print(L"");
+        Print(L"== " + name + L" (" + std::to_wstring(++number) + L" of " + std::to_wstring(programs.size()) + L")");
+        const ULONGLONG start = GetTickCount64();
+        const Started started = RunTestProgram(tests, name, results + L"\\" + name + L".xml", g_interrupt, useJob);
+        if (started.interrupted)
+            return EndInterrupted();
+        const ProgramResult result = Judge(started.run);
+        Print(L"-- " + name + L": exit code " + std::to_wstring(started.run.exitCode) + L", " +
+              std::to_wstring((GetTickCount64() - start) / 1000) + L" s");
+        Report(result, started.run.program, tally, failures);
+        if (Interrupted())
+            return EndInterrupted();
+    }
+
+    Print(L"");
+    const bool restored = RestoreState();
+    Print(L"Results: " + results + L"\\<program>.xml");
+    for (const std::wstring& line : failures)
+        Print(line);
+    if (!restored) {
+        Print(L"FAILED: not everything the tests changed could be put back (see above)");
+        ++tally.failed;
+    }
+    Print(Wide(ClosingLine(tally)));
+    return ExitCode(tally);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(Utf8(argv[i]));
+    const Options options = ParseOptions(arguments);
+    if (!options.error.empty()) {
+        Print(Wide(options.error));
+        Print(L"");
+        PrintText(kUsage);
+        return kRefused;
+    }
+    if (options.usage) {
+        PrintText(kUsage);
+        return kPassed;
+    }
+    return Run(options);
+}

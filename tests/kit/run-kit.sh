@@ -1,0 +1,118 @@
+#!/bin/bash
+# Runs the test kit the way a person runs it on Windows: unzipped alone
+# into C:\kit of a fresh 32-bit Wine prefix (nothing else beside it: no
+# build tree, no sources, and no Z: drive onto the Linux files), then
+#   cmd /c C:\kit\run-tests.cmd /change-this-machine
+# It fails unless the kit ends with exit code 0 and the closing line
+# "N passed, 0 failed, K skipped" with N > 0.  Around that run it checks:
+#   - first, the kit without /change-this-machine (and without CI,
+#     GITHUB_ACTIONS and TF_BUILD in its environment) refuses with exit
+#     code 2 and its reason, and changes nothing: WIN.INI, the registry keys
+#     the tests write and the folders of C: stay as they were;
+#   - after the run, nothing is left behind: no [Tallowmere] in WIN.INI,
+#     the registry keys as before the run, no saved state
+#     (HKCU\Software\KindharbourTestKit), none of the tests' folders, and
+#     nothing in C:\kit\results but the XML reports.
+#   run-kit.sh KIT_ZIP WINE32_FOLDER PREFIX_DIR
+# PREFIX_DIR is deleted first.  The times of the prefix's creation and of
+# the kit's run are printed.
+set -euo pipefail
+# No LC_ALL=C for the whole script: Wine takes its code pages and its
+# conversion of file names from the locale, and the tests name files in
+# other languages.  The listings compared below sort by bytes themselves.
+here=$(cd "$(dirname "$0")" && pwd)
+session="$here/../wine/wine-session.sh"
+
+fail() {
+  echo "run-kit.sh: $*" >&2
+  exit 1
+}
+
+# The registry keys the tests write, as reg.exe shows them (with /s), and
+# the saved state's key, which must be there only during the run.
+registry_snapshot() {
+  local key
+  for key in 'HKLM\Software\Classes\http' 'HKLM\Software\Classes\https' \
+             'HKCU\Software\Classes\http' 'HKCU\Software\Classes\https' \
+             'HKCU\Software\KindharbourTestKit'; do
+    echo "== $key"
+    "$WINELOADER" reg.exe query "$key" /s 2>&1 | tr -d '\r' || echo "(missing)"
+  done
+}
+
+# What C: holds at its top, and the files of the Windows folder the tests
+# may write.
+drive_snapshot() {
+  (cd "$WINEPREFIX/drive_c" && LC_ALL=C ls -1A)
+  LC_ALL=C ls -1A "$WINEPREFIX/drive_c/windows" | grep -i '^kindharb' || true
+}
+
+# Runs inside wine-session.sh: WINEPREFIX and WINELOADER are set.
+inside() {
+  local log=$1 status=0 line
+  local win_ini="$WINEPREFIX/drive_c/windows/win.ini"
+  cd "$WINEPREFIX/drive_c"
+  local before after
+  before=$(registry_snapshot; drive_snapshot)
+  cp "$win_ini" "$log.win.ini"
+
+  echo "-- without /change-this-machine: must refuse and change nothing"
+  env -u CI -u GITHUB_ACTIONS -u TF_BUILD "$WINELOADER" cmd.exe /c 'C:\kit\run-tests.cmd' \
+    > "$log.refused" 2>&1 || status=$?
+  tr -d '\r' < "$log.refused"
+  [ $status = 2 ] || fail "the kit without /change-this-machine ended with $status, not 2"
+  grep -q '^Refused: ' "$log.refused" || fail "the kit refused without saying why"
+  cmp -s "$win_ini" "$log.win.ini" || fail "the refused run changed WIN.INI"
+  after=$(registry_snapshot; drive_snapshot)
+  [ "$before" = "$after" ] || fail "the refused run changed the machine:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+  [ ! -e "$WINEPREFIX/drive_c/kit/results" ] || fail "the refused run made C:\\kit\\results"
+
+  echo "-- cmd /c C:\\kit\\run-tests.cmd /change-this-machine"
+  local start=$SECONDS
+  set +e
+  "$WINELOADER" cmd.exe /c 'C:\kit\run-tests.cmd' /change-this-machine 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  echo "-- the kit's run took $((SECONDS - start)) s, exit code $status"
+
+  line=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' | tail -n 1 || true)
+  [ -n "$line" ] || fail "the kit printed no closing line"
+  [ "$(tr -d '\r' < "$log" | tail -n 1)" = "$line" ] || fail "the closing line is not the kit's last line"
+
+  # Left behind: nothing.
+  ! grep -qi '^\[tallowmere\]' "$win_ini" || fail "WIN.INI still has a [Tallowmere] section"
+  after=$(registry_snapshot; drive_snapshot)
+  [ "$before" = "$after" ] || fail "the run left the machine changed:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+  local extra
+  extra=$(cd "$WINEPREFIX/drive_c/kit/results" && find . -mindepth 1 ! -name '*.xml')
+  [ -z "$extra" ] || fail "C:\\kit\\results holds more than XML reports: $extra"
+
+  [ "$status" = 0 ] || fail "the kit ended with exit code $status ($line)"
+  [[ $line =~ ^([0-9]+)\ passed,\ 0\ failed, ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] ||
+    fail "the kit's closing line is \"$line\""
+  echo "run-kit.sh: $line"
+}
+
+if [ "${1:-}" = --inside ]; then
+  inside "$2"
+  exit
+fi
+
+[ $# = 3 ] || { echo "usage: $0 KIT_ZIP WINE32_FOLDER PREFIX_DIR" >&2; exit 2; }
+kit_zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+wine32=$2
+prefix=$3
+[ -r "$kit_zip" ] || fail "no kit $kit_zip"
+
+rm -rf "$prefix"
+start=$SECONDS
+"$session" --wine32 "$wine32" "$prefix" -- true
+echo "-- a fresh 32-bit prefix took $((SECONDS - start)) s"
+# The kit alone on C:, and no drive onto the Linux side's files.
+rm -f "$prefix/dosdevices/z:"
+mkdir "$prefix/drive_c/kit"
+(cd "$prefix/drive_c/kit" && unzip -q "$kit_zip")
+
+log=$(mktemp)
+trap 'rm -f "$log" "$log".*' EXIT
+"$session" --wine32 "$wine32" "$prefix" -- "$0" --inside "$log"
