@@ -24,6 +24,7 @@ run() {  # run NAME COMMAND...: a headed stage; its failure is named at the end
   "${@:2}" || failed+=("$1")
 }
 run "unit tests" ctest --test-dir build/native --output-on-failure
+run "GitHub Actions workflows (actionlint; broken copies must fail)" tests/workflow/check-linter.sh
 run "fuzzing the toolbar text operations (30 s)" tests/fuzz/run-fuzz.sh build/fuzz 30
 run "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
 run "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
