@@ -55,15 +55,6 @@ std::wstring WideFromUtf8(const std::string& utf8)
     return wide;
 }
 
-std::string Utf8FromWide(const std::wstring& wide)
-{
-    std::string utf8(wide.size() * 3, '\0');
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
-    utf8.resize(n);
-    return utf8;
-}
-
 // A name the code page cannot spell would test nothing: that fails.
 std::string Ansi(const std::string& utf8)
 {
@@ -88,18 +79,6 @@ std::string Utf16Bytes(const std::string& utf8)
         bytes += static_cast<char>(c >> 8);
     }
     return bytes;
-}
-
-// The text of a UTF-16 document, in UTF-8; nothing when it is not one.
-std::optional<std::string> Utf8FromUtf16Bytes(const std::optional<std::string>& bytes)
-{
-    if (!bytes || bytes->size() % 2 || bytes->compare(0, 2, "\xFF\xFE") != 0)
-        return std::nullopt;
-    std::wstring wide;
-    for (size_t i = 2; i < bytes->size(); i += 2)
-        wide += static_cast<wchar_t>(static_cast<unsigned char>((*bytes)[i]) |
-                                     static_cast<unsigned char>((*bytes)[i + 1]) << 8);
-    return Utf8FromWide(wide);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +376,7 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
             EXPECT_EQ(BrokenUtf16Promises(Ansi(entryFile), {OtherButton(), OwnButton()}), "");
             break;
         }
-        const std::optional<std::string> text = Utf8FromUtf16Bytes(afterInstall);
+        const std::optional<std::string> text = Utf8FromUtf16Document(afterInstall);
         ASSERT_TRUE(text) << "not UTF-16 after the install";
         EXPECT_NE(text->find(Crlf(OtherButton())), std::string::npos) << *text;
         EXPECT_NE(text->find(Crlf(OwnButton() + "\t</Buttons>")), std::string::npos) << *text;
@@ -445,7 +424,7 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
             EXPECT_EQ(ReadBytes(Ansi(entryFile)), afterRemove) << "the second remove";
             break;
         }
-        const std::optional<std::string> text = Utf8FromUtf16Bytes(afterRemove);
+        const std::optional<std::string> text = Utf8FromUtf16Document(afterRemove);
         ASSERT_TRUE(text) << "not UTF-16 after the remove";
         EXPECT_EQ(text->find("Kindharbour"), std::string::npos) << *text;
         EXPECT_NE(text->find(Crlf(OtherButton())), std::string::npos) << *text;

@@ -91,15 +91,6 @@ std::string Press(const InstallerRun& run, int button)
 
 const char* ButtonName(int button) { return button == kIdOk ? "OK" : "Remove"; }
 
-std::string UserTempFolder()
-{
-    char folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH)
-        Fail("no temporary folder", true);
-    return std::string(folder, length);
-}
-
 std::string DocumentPath() { return Workstation::ToolbarDocument(); }
 
 // A comment that makes the document large: writing it takes a while.

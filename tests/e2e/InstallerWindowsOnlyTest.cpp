@@ -28,15 +28,6 @@ const std::string kDocument = Workstation::ToolbarDocument();
 // The software folder, where the document lies, without its backslash.
 const std::string kSwFolder = std::string(kSwDir).substr(0, std::string(kSwDir).size() - 1);
 
-std::string UserTempFolder()
-{
-    char folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH)
-        Fail("no temporary folder", true);
-    return std::string(folder, length);
-}
-
 class WindowsOnlyTest : public testing::Test {
 protected:
     // A fresh workstation of the toolbar route with `document`.

@@ -136,6 +136,15 @@ std::string WindowsFolder()
     return std::string(folder, length);
 }
 
+std::string UserTempFolder()
+{
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH)
+        Fail("no temporary folder", true);
+    return std::string(folder, length);
+}
+
 std::vector<std::string> Names(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;

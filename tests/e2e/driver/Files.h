@@ -29,6 +29,9 @@ void SetAttributes(const std::string& path, DWORD attributes);
 // in a Wine prefix, but not on every Windows).
 std::string WindowsFolder();
 
+// The user's temporary folder, with its trailing backslash.
+std::string UserTempFolder();
+
 // The names in a folder (ending with a backslash) that match a pattern,
 // such as the khb*.tmp files of a rewrite, in the order the system lists them.
 std::vector<std::string> Names(const std::string& folder, const std::string& pattern = "*");

@@ -34,7 +34,7 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 }  // namespace
 
-std::optional<std::string> Utf16DocumentText(const std::optional<std::string>& bytes)
+std::optional<std::string> Utf8FromUtf16Document(const std::optional<std::string>& bytes)
 {
     if (!bytes || bytes->size() % 2 || bytes->compare(0, 2, "\xFF\xFE") != 0)
         return std::nullopt;
@@ -49,11 +49,19 @@ std::optional<std::string> Utf16DocumentText(const std::optional<std::string>& b
     if (n == 0 && !wide.empty())
         return std::nullopt;  // a lone surrogate: not UTF-16
     utf8.resize(n);
+    return utf8;
+}
+
+std::optional<std::string> Utf16DocumentText(const std::optional<std::string>& bytes)
+{
+    const std::optional<std::string> utf8 = Utf8FromUtf16Document(bytes);
+    if (!utf8)
+        return std::nullopt;
     std::string text;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+    for (size_t i = 0; i < utf8->size(); ++i) {
+        if ((*utf8)[i] == '\r' && i + 1 < utf8->size() && (*utf8)[i + 1] == '\n')
             continue;
-        text += utf8[i];
+        text += (*utf8)[i];
     }
     return text;
 }

@@ -14,8 +14,11 @@
 
 namespace e2e {
 
-// The document's text in UTF-8 with LF line ends; nothing when the bytes are
-// not FF FE and UTF-16 LE.
+// The document's text in UTF-8, line ends as they are; nothing when the
+// bytes are not FF FE and UTF-16 LE.
+std::optional<std::string> Utf8FromUtf16Document(const std::optional<std::string>& bytes);
+
+// The same with LF line ends.
 std::optional<std::string> Utf16DocumentText(const std::optional<std::string>& bytes);
 
 // True when the system's XML parser (MSXML) reads the file as a
