@@ -1,5 +1,5 @@
 #!/bin/bash
-# The main job: builds the programs and shows the installer and the launcher
+# The main job: builds the x86-64 programs and shows the installer and the launcher
 # at work on a demonstration workstation in a Wine prefix.
 #
 # With a display ($DISPLAY answers), the real windows open there for a
@@ -13,8 +13,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 scripts/install-deps.sh
-scripts/build.sh
-echo "Shipped 32-bit programs: build/i686/installer/KindharbourAddon.exe, build/i686/launcher/KindHarb.exe"
+# Only what it shows: the x86-64 programs and the demonstration driver.  The
+# shipped 32-bit programs are scripts/package.sh's; the tests build the rest.
+scripts/build.sh demo
 
 prefix=build/demo-prefix
 demo=build/x86_64-e2e/tests/e2e/demo.exe

@@ -655,67 +655,57 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
 // name, and the old one goes to another name (or away first, to make room).
 // The installer's guard keeps others from writing the document between its
 // check and ReplaceFile, but must let ReplaceFile rename it, and so lets the
-// host rename it too.  The host here acts as soon as the installer's
-// khb*.tmp appears, that is between the check and ReplaceFile.  Whatever
-// the host put at the path stays there, whatever it took away stays away,
-// and the run says that the document changed.
+// host rename it too.  The host acts between the check and ReplaceFile: a
+// virus scanner (VirusScanner.h) holds the installer's new khb*.tmp, which
+// makes ReplaceFile wait, and the host renames in that moment.  Whatever the
+// host put at the path stays there, whatever it took away stays away, and
+// the run says that the document changed.
 
 class RenamingHost {
 public:
     // `saved`: the host's new document, renamed onto the path; none: the
     // host only takes the old one away (its new one would follow later).
     RenamingHost(const std::string& path, const std::optional<std::string>& saved)
+        : m_path(path), m_newName(path + ".new"), m_saves(saved.has_value()),
+          m_scanner(0, 0, kPatience, [this] { Rename(); })
     {
-        const std::string newName = path + ".new";
         if (saved)
-            WriteBytes(newName, *saved);
-        m_thread = std::thread([this, path, newName, saved] {
-            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
-            while (GetTickCount64() < deadline) {
-                WIN32_FIND_DATAA entry;
-                HANDLE search = FindFirstFileA((std::string(kSwDir) + "khb*.tmp").c_str(), &entry);
-                if (search == INVALID_HANDLE_VALUE)
-                    continue;
-                FindClose(search);
-                // Replacing a file that another program holds open is
-                // refused where renames lack POSIX semantics (Wine, and
-                // Windows before 10): the old document goes first then.
-                if (saved && MoveFileExA(newName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                    m_acted = true;
-                    return;
-                }
-                m_tookAway = MoveFileExA(path.c_str(), (path + ".old").c_str(), 0) != 0;
-                m_acted = m_tookAway && (!saved || MoveFileExA(newName.c_str(), path.c_str(), 0));
-                return;
-            }
-        });
-    }
-    ~RenamingHost()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
+            WriteBytes(m_newName, *saved);
     }
     RenamingHost(const RenamingHost&) = delete;
     RenamingHost& operator=(const RenamingHost&) = delete;
 
-    // True when the host did all it meant to.
-    bool Acted()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_acted;
-    }
+    // True when the host did all it meant to, while the installer waited.
+    bool Acted() { return m_scanner.Held() && m_acted; }
+    // The scanner held the installer's new file: the host had its moment.
+    bool HadItsMoment() { return m_scanner.Held(); }
     // The old document went to "<document>.old".
     bool TookAway()
     {
-        Acted();
+        m_scanner.Held();
         return m_tookAway;
     }
 
 private:
-    std::thread m_thread;
+    void Rename()
+    {
+        // Replacing a file that another program holds open is refused where
+        // renames lack POSIX semantics (Wine, and Windows before 10): the old
+        // document goes first then.
+        if (m_saves && MoveFileExA(m_newName.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            m_acted = true;
+            return;
+        }
+        m_tookAway = MoveFileExA(m_path.c_str(), (m_path + ".old").c_str(), 0) != 0;
+        m_acted = m_tookAway && (!m_saves || MoveFileExA(m_newName.c_str(), m_path.c_str(), 0));
+    }
+
+    std::string m_path;
+    std::string m_newName;
+    bool m_saves;
     std::atomic<bool> m_acted{false};
     std::atomic<bool> m_tookAway{false};
+    VirusScanner m_scanner;  // last: its thread uses the members above
 };
 
 struct RenamingCase {
@@ -748,12 +738,11 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
     const std::string hostDocument = Crlf(Document(kMailButton + kFaresButton + kOwnButton));
     const std::optional<std::string> expected =
         c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt;
-    // The host may come too late, after the installer's ReplaceFile: it
-    // then renames the installer's result, the action has succeeded, and
-    // the case is tried afresh.  An installer that does not look at what it
-    // replaced fails every try.
-    constexpr int kTries = 5;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    // The scanner sees the new file whenever it comes, but on a busy
+    // machine may open it only after the installer's ReplaceFile: the host
+    // then has had no moment, and the case is tried afresh.  An installer
+    // that does not look at what it replaced fails every try.
+    for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), c.before);
         InstallerRun run = OpenInstaller();
@@ -763,14 +752,12 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
                                                       : std::nullopt);
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
-        ASSERT_TRUE(host.Acted()) << "the host never saw the installer's temporary file";
-        const bool tooLate = shown != DocumentChanged(DocumentPath()) &&
-                             (c.hostSaves ? ReadBytes(DocumentPath()) == expected
-                                          : ReadBytes(DocumentPath() + ".old") != c.before);
-        if (tooLate && attempt < kTries)
+        if (!host.HadItsMoment() && !tries.Last())
             continue;
 
-        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << attempt;
+        ASSERT_TRUE(host.HadItsMoment()) << "the installer's new file was replaced before it could be held";
+        ASSERT_TRUE(host.Acted()) << "the host could not rename while the installer waited";
+        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
         EXPECT_EQ(ReadBytes(DocumentPath()), expected);
         if (host.TookAway()) {
             EXPECT_EQ(ReadBytes(DocumentPath() + ".old"), c.before);

@@ -5,6 +5,9 @@
 # and the files are unlocked again on every way out.  Runs inside
 # wine-session.sh (WINEPREFIX and WINELOADER set).
 #   locked-attributes.sh TEST_PROGRAM
+# With KH_LINUX_SIDE_ONLY=1, a case that lists no file to lock is left out
+# after its first stage: it needs nothing of the Linux side, and the test
+# kit runs it on the same programs (scripts/test.sh's i686 lanes).
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/gtest-stage.sh"
@@ -26,6 +29,10 @@ cases=$(gtest_names '*' "$WINELOADER" "$program")
 for name in $cases; do
   rm -f "$list"
   gtest_run --quiet "$name" env KH_LOCK_STAGE=prepare "$WINELOADER" "$program"
+  if [ "${KH_LINUX_SIDE_ONLY:-}" = 1 ] && [ -e "$list" ] && ! grep -q '[^[:space:]]' "$list"; then
+    echo "$name: locks nothing; run by the test kit"
+    continue
+  fi
   while IFS= read -r windows_path; do
     windows_path=${windows_path%$'\r'}
     [ -n "$windows_path" ] || continue

@@ -1,8 +1,12 @@
 #!/bin/bash
-# Builds the package twice from the same sources, in two folders of
-# different names and depths, and fails unless the programs and the zip come
-# out byte-identical; then checks the zip's checksums.
-#   check-reproducible.sh SOURCE_DIR
+# Builds the package from the same sources in two folders of different
+# names and depths, and fails unless the programs and the zip come out
+# byte-identical; then checks the zip's checksums.
+#   check-reproducible.sh SOURCE_DIR [BUILT]
+# With BUILT, the first of the two is the build that the checkout already
+# made: BUILT/i686 (scripts/build.sh) and BUILT/package
+# (scripts/package.sh BUILT/package), and only the second is made here, in a
+# copy of the sources one folder deeper.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -13,16 +17,25 @@ copy_sources() {  # the files git tracks, as they are in the work tree
   (cd "$1" && git ls-files -z | xargs -0 cp --parents -t "$2")
 }
 
-copy_sources "$src" "$work/first"
-copy_sources "$src" "$work/second/somewhere/deeper"
-for tree in "$work/first" "$work/second/somewhere/deeper"; do
-  (cd "$tree" && scripts/package.sh "$tree/dist" >/dev/null)
-done
+first="$work/first"
+second="$work/second/somewhere/deeper"
+copy_sources "$src" "$second"
+(cd "$second" && scripts/package.sh "$second/dist" >/dev/null)
+if [ $# -ge 2 ]; then
+  built=$(cd "$2" && pwd)
+  mkdir -p "$first/build/i686/installer" "$first/build/i686/launcher" "$first/dist"
+  cp "$built/i686/installer/KindharbourAddon.exe" "$first/build/i686/installer/"
+  cp "$built/i686/launcher/KindHarb.exe" "$first/build/i686/launcher/"
+  cp "$built/package/KindharbourAddon-1.0.zip" "$first/dist/"
+else
+  copy_sources "$src" "$first"
+  (cd "$first" && scripts/package.sh "$first/dist" >/dev/null)
+fi
 
 status=0
 for f in build/i686/installer/KindharbourAddon.exe build/i686/launcher/KindHarb.exe \
          dist/KindharbourAddon-1.0.zip; do
-  if cmp -s "$work/first/$f" "$work/second/somewhere/deeper/$f"; then
+  if cmp -s "$first/$f" "$second/$f"; then
     echo "identical: $f"
   else
     echo "DIFFERS: $f"
@@ -32,7 +45,7 @@ done
 
 unpacked="$work/unpacked"
 mkdir "$unpacked"
-(cd "$unpacked" && unzip -q "$work/first/dist/KindharbourAddon-1.0.zip" && sha256sum -c SHA256SUMS) || status=1
+(cd "$unpacked" && unzip -q "$first/dist/KindharbourAddon-1.0.zip" && sha256sum -c SHA256SUMS) || status=1
 [ "$(cd "$unpacked" && LC_ALL=C ls | LC_ALL=C sort | tr '\n' ' ')" = "KindHarb.exe Kindharbour.bmp KindharbourAddon.exe SHA256SUMS " ] \
   || { echo "unexpected package contents: $(ls "$unpacked")"; status=1; }
 exit $status

@@ -1,22 +1,33 @@
 // A virus scanner that opens the installer's new temporary file (khb*.tmp in
 // the software folder) right after the installer has written and closed it,
 // and holds it for a while without letting anyone delete or rename it: the
-// installer's ReplaceFile then meets a sharing violation.
+// installer's ReplaceFile then meets a sharing violation, and waits.  The
+// folder is watched from the scanner's making on (FolderWatch.h), so that a
+// busy machine can make the scanner late, never blind: a file it could not
+// open before the installer replaced it was seen and missed, and the case
+// tries again.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "FolderWatch.h"
 #include "Wait.h"
 
 namespace e2e {
 
 class VirusScanner {
 public:
-    // Watches for a temporary file of `size` bytes, the new content, for
-    // up to `watch`, and holds it for `holdMilliseconds` once it is written.
-    VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch = kPatience);
+    // Watches for a temporary file of `size` bytes, the new content (any
+    // size but none: 0), for up to `watch`, and holds it for
+    // `holdMilliseconds` once it is written.  `whileHolding`, if given, runs
+    // on the scanner's thread while it holds the file: the moment in which
+    // the installer waits between its check and ReplaceFile.
+    VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch = kPatience,
+                 std::function<void()> whileHolding = {});
     ~VirusScanner();
     VirusScanner(const VirusScanner&) = delete;
     VirusScanner& operator=(const VirusScanner&) = delete;
@@ -30,6 +41,12 @@ public:
     std::string Name();
 
 private:
+    void Scan(size_t size, unsigned long holdMilliseconds, Duration watch);
+    bool HoldWhenWritten(const std::string& name, size_t size, ULONGLONG deadline,
+                         unsigned long holdMilliseconds);
+
+    std::unique_ptr<FolderWatch> m_watch;
+    std::function<void()> m_whileHolding;
     std::thread m_thread;
     std::string m_name;
     std::atomic<bool> m_stop{false};
