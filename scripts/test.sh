@@ -15,8 +15,9 @@
 #                                     the native and x86_64 trees, then the
 #                                     unit tests and the x86_64 end-to-end
 #                                     tests; with NAMEs, only the ctest tests
-#                                     of those names (e2e_installer_remove,
-#                                     unit_tests, ...)
+#                                     those names match whole (regular
+#                                     expressions: e2e_installer_remove,
+#                                     'CommandLine\..*', ...)
 #
 # The stages run in lanes, side by side: each lane is a chain of stages that
 # share a Wine prefix, a build tree or an order, and lanes share nothing but
@@ -31,20 +32,6 @@ cd "$top"
 # A CDPATH of the caller's would make "cd" print folders into captured
 # output.
 unset CDPATH
-
-quick=0
-names=()
-case "${1:-}" in
-  --quick) quick=1; shift; names=("$@") ;;
-  -h|--help|-\?) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-  "") ;;
-  *) echo "usage: $0 [--quick [NAME...]]" >&2; exit 2 ;;
-esac
-
-logs=build/test-logs
-started=$SECONDS
-rm -rf "$logs"
-mkdir -p "$logs"
 
 # ---------------------------------------------------------------------------
 # Stages and lanes.  stage LANE NAME COMMAND... declares a stage; stages of
@@ -200,23 +187,21 @@ x86_64_e2e() {  # x86_64_e2e [CTEST_ARGS...]
 }
 
 # ---------------------------------------------------------------------------
-if [ $quick = 1 ]; then
+quick_run() {  # quick_run [NAME...]: the daily loop
   prepare "building (native, x86_64)" scripts/build.sh native x86_64-e2e
-  if [ ${#names[@]} = 0 ]; then
+  if [ $# = 0 ]; then
     stage unit "unit tests" ctest --test-dir build/native --output-on-failure -E "^$package_check\$"
     stage x86_64 "x86_64 end-to-end tests" x86_64_e2e
   else
-    # Each name must be a test of one of the two trees: a misspelt one
+    # Each name must match a test of one of the two trees: a misspelt one
     # would otherwise pass by running nothing.
-    in_tree() { ctest --test-dir "build/$1" -N -R "^$2\$" | grep -q '^Total Tests: [1-9]'; }
-    unit=() e2e=()
-    for name in "${names[@]}"; do
+    local name unit=() e2e=()
+    for name in "$@"; do
       if in_tree native "$name"; then unit+=("$name")
       elif in_tree x86_64-e2e "$name"; then e2e+=("$name")
       else echo "test.sh: no test named $name (ctest -N in build/native, build/x86_64-e2e)" >&2; exit 2
       fi
     done
-    regex() { local IFS='|'; echo "^($*)\$"; }
     [ ${#unit[@]} = 0 ] ||
       stage unit "unit tests: ${unit[*]}" ctest --test-dir build/native --output-on-failure -R "$(regex "${unit[@]}")"
     [ ${#e2e[@]} = 0 ] ||
@@ -224,44 +209,64 @@ if [ $quick = 1 ]; then
   fi
   run_stages
   finish
-  exit
-fi
+}
+in_tree() { ctest --test-dir "build/$1" -N -R "^($2)\$" | grep -q '^Total Tests: [1-9]'; }
+regex() { local IFS='|'; echo "^($*)\$"; }
 
-prepare "packages" scripts/install-deps.sh
-prepare "32-bit Wine" scripts/prepare-wine32.sh build/wine32
-prepare "building every tree" scripts/build.sh
-prepare "packing the package and the kit" bash -c \
-  'scripts/package.sh build/package >/dev/null && scripts/package-tests.sh build/package >/dev/null'
+full_run() {
+  prepare "packages" scripts/install-deps.sh
+  prepare "32-bit Wine" scripts/prepare-wine32.sh build/wine32
+  prepare "building every tree" scripts/build.sh
+  prepare "packing the package and the kit" bash -c \
+    'scripts/package.sh build/package >/dev/null && scripts/package-tests.sh build/package >/dev/null'
 
-signing="signing the package (PKCS#12, software token, digest-signing service; verify-release.sh)"
-# First in its lane: the i686 lane's last stage waits for its package.
-stage native "$signing" tests/signing/check-signing.sh build/signing
-stage native "unit tests" ctest --test-dir build/native --output-on-failure -E "^$package_check\$"
-# The first of its two builds is the one just packed (build/i686,
-# build/package); the second is made in a copy of the sources.
-stage native "package: two builds in folders of other names and depths give the same bytes" \
-  tests/package/check-reproducible.sh . build
-stage native "GitHub Actions workflows (actionlint; broken copies must fail)" tests/workflow/check-linter.sh
-stage native "fuzzing the toolbar text operations (30 s)" tests/fuzz/run-fuzz.sh build/fuzz 30
-stage native "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
-stage native "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
-stage x86_64 "x86_64 end-to-end tests" x86_64_e2e
-stage kit "test kit: packed twice, the same bytes; its programs are the package's" \
-  tests/kit/check-kit.sh build/package
-stage kit "i686 end-to-end tests: the test kit alone in a fresh 32-bit Wine prefix (shipped programs)" \
-  tests/kit/run-kit.sh build/package/KindharbourAddon-1.0-tests.zip build/wine32 build/kit-prefix
-stage i686 "i686 end-to-end tree: its programs are the package's" \
-  ctest --test-dir build/i686-e2e --output-on-failure -R '^shipped_programs$'
-# Only the cases the kit skips: under KH_LINUX_SIDE_ONLY the two-stage
-# scripts leave out the cases that need nothing of the Linux side, which the
-# kit runs on the same bytes.
-stage i686 "i686 end-to-end tests that need the Linux side (shipped programs, 32-bit Wine)" \
-  env KH_LINUX_SIDE_ONLY=1 tests/wine/wine-session.sh --wine32 build/wine32 build/i686-e2e/wineprefix -- \
-  ctest --test-dir build/i686-e2e --output-on-failure -L linux-side
-# In the i686 tree's prefix, once the stage above has let it go.
-stage i686 "signed programs under 32-bit Wine (a smoke subset of the end-to-end tests)" \
-  after "$signing" tests/signing/run-signed.sh build/signing/signed/KindharbourAddon-1.0.zip \
-  build/wine32 build/i686-e2e build/signing-smoke
+  signing="signing the package (PKCS#12, software token, digest-signing service; verify-release.sh)"
+  # First in its lane: the i686 lane's last stage waits for its package.
+  stage native "$signing" tests/signing/check-signing.sh build/signing
+  stage native "unit tests" ctest --test-dir build/native --output-on-failure -E "^$package_check\$"
+  # The first of its two builds is the one just packed (build/i686,
+  # build/package); the second is made in a copy of the sources.
+  stage native "package: two builds in folders of other names and depths give the same bytes" \
+    tests/package/check-reproducible.sh . build
+  stage native "GitHub Actions workflows (actionlint; broken copies must fail)" tests/workflow/check-linter.sh
+  stage native "fuzzing the toolbar text operations (30 s)" tests/fuzz/run-fuzz.sh build/fuzz 30
+  stage native "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
+  stage native "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
+  stage x86_64 "x86_64 end-to-end tests" x86_64_e2e
+  stage kit "test kit: packed twice, the same bytes; its programs are the package's" \
+    tests/kit/check-kit.sh build/package
+  stage kit "i686 end-to-end tests: the test kit alone in a fresh 32-bit Wine prefix (shipped programs)" \
+    tests/kit/run-kit.sh build/package/KindharbourAddon-1.0-tests.zip build/wine32 build/kit-prefix
+  stage i686 "i686 end-to-end tree: its programs are the package's" \
+    ctest --test-dir build/i686-e2e --output-on-failure -R '^shipped_programs$'
+  # Only the cases the kit skips: under KH_LINUX_SIDE_ONLY the two-stage
+  # scripts leave out the cases that need nothing of the Linux side, which the
+  # kit runs on the same bytes.
+  stage i686 "i686 end-to-end tests that need the Linux side (shipped programs, 32-bit Wine)" \
+    env KH_LINUX_SIDE_ONLY=1 tests/wine/wine-session.sh --wine32 build/wine32 build/i686-e2e/wineprefix -- \
+    ctest --test-dir build/i686-e2e --output-on-failure -L linux-side
+  # In the i686 tree's prefix, once the stage above has let it go.
+  stage i686 "signed programs under 32-bit Wine (a smoke subset of the end-to-end tests)" \
+    after "$signing" tests/signing/run-signed.sh build/signing/signed/KindharbourAddon-1.0.zip \
+    build/wine32 build/i686-e2e build/signing-smoke
 
-run_stages
-finish
+  run_stages
+  finish
+}
+
+# Everything runs from main, called on the last line: bash reads a script as
+# it goes, and this one is often edited while it runs.
+main() {
+  logs=build/test-logs
+  started=$SECONDS
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  case "${1:-}" in
+    --quick) shift; quick_run "$@" ;;
+    -h|--help|-\?) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' ;;
+    "") full_run ;;
+    *) echo "usage: $0 [--quick [NAME...]]" >&2; exit 2 ;;
+  esac
+}
+
+main "$@"
