@@ -98,6 +98,14 @@ stop_lanes() {
   wait 2>/dev/null || true
 }
 
+lanes_alive() {
+  local pid
+  for pid in "${lane_pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && return 0
+  done
+  return 1
+}
+
 failed=()
 # Starts every lane, then prints the stages in the order declared, each as
 # soon as it has ended.
@@ -111,7 +119,9 @@ run_stages() {
   done
   for i in "${!stage_names[@]}"; do
     until [ -e "$(result_of "$i")" ]; do
-      if ! jobs -r | grep -q .; then
+      if ! lanes_alive; then
+        # Its lane may have written it as it ended.
+        [ -e "$(result_of "$i")" ] && break
         # Every lane has ended, and this stage never got its turn.
         echo "127 0" > "$(result_of "$i")"
         echo "(the lane \"${stage_lanes[$i]}\" ended before this stage)" >> "$(log_of "$i")"
@@ -214,6 +224,10 @@ in_tree() { ctest --test-dir "build/$1" -N -R "^($2)\$" | grep -q '^Total Tests:
 regex() { local IFS='|'; echo "^($*)\$"; }
 
 full_run() {
+  # The lanes make the machine busy, and the 32-bit programs run emulated:
+  # the end-to-end tests' waits for a window or an exit are bounded three
+  # times as long (tests/e2e/driver/Wait.h).  No case passes or fails by it.
+  export KH_E2E_PATIENCE=${KH_E2E_PATIENCE:-3}
   prepare "packages" scripts/install-deps.sh
   prepare "32-bit Wine" scripts/prepare-wine32.sh build/wine32
   prepare "building every tree" scripts/build.sh
@@ -269,4 +283,5 @@ main() {
   esac
 }
 
-main "$@"
+# On one line: bash has read it whole before it runs it.
+main "$@"; exit

@@ -1259,7 +1259,7 @@ public:
     bool PressCtrlC()
     {
         SetEvent(m_press);
-        return WaitForSingleObject(m_sent, 10000) == WAIT_OBJECT_0;
+        return WaitForSingleObject(m_sent, static_cast<DWORD>(kPatience.count())) == WAIT_OBJECT_0;
     }
 
     // Reads the pipe to its end and gives the run's exit code.
@@ -1318,7 +1318,7 @@ TEST_F(InstallerCommandLineTest, CtrlCBeforeTheActionEndsTheRun)
     ASSERT_TRUE(install.PressCtrlC()) << "Ctrl+C was not pressed";
     // Time for the run to end by the Ctrl+C before the test reads the pipe
     // and lets the run go on.
-    PollUntil([&] { return install.Prompt().HasExited(); }, Duration(2000));
+    PollUntil([&] { return install.Prompt().HasExited(); }, Patience(Duration(2000)));
 
     EXPECT_EQ(install.Finish(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_EQ(install.LogEvents(), std::vector<std::string>{Start("/install")});

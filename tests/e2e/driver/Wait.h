@@ -12,9 +12,15 @@ namespace e2e {
 
 using Duration = std::chrono::milliseconds;
 
+// How many times the usual bounds to wait: KH_E2E_PATIENCE, a whole number
+// from 1 to 10, where the machine runs the programs emulated and beside
+// other work (scripts/test.sh sets it for its lanes); 1 elsewhere.  A bound
+// only ends a wait that would otherwise hang: no case passes or fails by it.
+Duration Patience(Duration usual);
+
 // The bound for things that take well under a second under Wine (a dialog
 // appearing, a program ending); generous, since a busy machine is slower.
-inline constexpr Duration kPatience{10000};
+inline const Duration kPatience = Patience(Duration{10000});
 
 // A driver step that could not be done: a time-out or a failing Win32 call.
 class Failure : public std::runtime_error {
