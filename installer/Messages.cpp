@@ -300,7 +300,6 @@ std::string LauncherLeftBehindRemoved(std::string_view swDir)
                  "files left in ", swDir, " were deleted."});
 }
 
-const char kUserNotAFolder[] = "refused: not a folder";
 const char kUserReparsePoint[] = "refused: a reparse point, which leads to another folder";
 const char kUserNameReadAsAnother[] =
     "refused: a name that Windows would read as another folder's";

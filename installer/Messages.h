@@ -89,7 +89,6 @@ extern const char kNothingToRemove[];
 std::string LauncherLeftBehindRemoved(std::string_view swDir);
 // /allusers: a name under DATADIR's USERS folder that is no host user the
 // run may work for, in the user's line in place of the outcome.
-extern const char kUserNotAFolder[];
 extern const char kUserReparsePoint[];
 extern const char kUserNameReadAsAnother[];
 extern const char kUserNameNotInCodePage[];

@@ -481,7 +481,8 @@ TEST_F(AllUsersTest, APathOutsideTheHostsFoldersRefusesItsUser)
 }
 
 // The shared document's hide refused for one of its users (carla's
-// cadrel.ini read-only): the document stays with its button, every user
+// cadrel.ini held by a program that lets nobody write it; a read-only file
+// would not do: Wine lets the profile functions rewrite it): the document stays with its button, every user
 // who shares it keeps Visible as it was, the launcher stays, and the run
 // fails.  The next run, with the cause gone, hides them all and deletes
 // the document.
@@ -492,10 +493,11 @@ TEST_F(AllUsersTest, AHideThatFailsKeepsTheSharedDocumentAndTheNextRunCompletes)
     WriteBytes(kDefaultDocument, kOwnOnly);
     WriteBytes(kWstnIni, "[Toolbar]\r\nVisible=1\r\n");
     WriteBytes(kCarlaIni, "[Toolbar]\r\nVisible=1\r\n");
-    SetAttributes(kCarlaIni, FILE_ATTRIBUTE_READONLY);
     const Snapshot before = TakeSnapshot();
+    std::optional<HeldFile> held;
+    held.emplace(kCarlaIni, GENERIC_READ, FILE_SHARE_READ);
     const WindowlessRun run = Run("/remove /allusers");
-    SetAttributes(kCarlaIni, FILE_ATTRIBUTE_NORMAL);
+    held.reset();
     EXPECT_EQ(run.exitCode, 1603u) << run.output;
     EXPECT_EQ(UserLinesOf(run),
               (std::vector<std::string>{User("WSTN", kDefaultDocument, "failed"),
@@ -507,7 +509,7 @@ TEST_F(AllUsersTest, AHideThatFailsKeepsTheSharedDocumentAndTheNextRunCompletes)
     const std::vector<std::string> events = EventsOf(run);
     const auto wstn = std::find(events.begin(), events.end(), User("WSTN", kDefaultDocument, "failed"));
     ASSERT_NE(wstn, events.end());
-    EXPECT_EQ(*(wstn - 1), Message("Access to " + kCarlaIni + " was denied."));
+    EXPECT_EQ(*(wstn - 1), Message("A sharing violation occurred while accessing " + kCarlaIni + "."));
     EXPECT_EQ(ReadBytes(kDefaultDocument), kOwnOnly);
     EXPECT_EQ(IniValue(kWstnIni, "Toolbar", "Visible"), "1");
     EXPECT_EQ(IniValue(kCarlaIni, "Toolbar", "Visible"), "1");
@@ -688,13 +690,16 @@ TEST_F(AllUsersTest, OneDocumentSpeltThreeWaysIsSharedByItsUsers)
     WriteBytes(kDefaultDocument, Crlf(Document(kOwnButton)));
     const WindowlessRun remove = Run("/remove /allusers");
     EXPECT_EQ(remove.exitCode, 0u) << remove.output;
-    const std::vector<std::string> events = EventsOf(remove);
-    EXPECT_NE(std::find(events.begin(), events.end(), Changed(annaIni)), events.end()) << remove.output;
-    EXPECT_EQ(UserLinesOf(remove),
-              (std::vector<std::string>{User("WSTN", kDefaultDocument, "removed"),
-                                        User("USERS\\anna", annaPath, "removed"),
-                                        User("USERS\\bert", shortName, "removed"),
-                                        Exit(0, "removed")}));
+    // The run names the settings through DATADIR, as WIN.INI spells it.
+    EXPECT_EQ(EventsOf(remove),
+              (std::vector<std::string>{
+                  Start("/remove"), kInfo,
+                  kPresent, Changed(kDefaultDocument), Changed(data + "WSTN\\cadrel.ini"),
+                  Changed(data + "USERS\\anna\\cadrel.ini"), Changed(data + "USERS\\bert\\cadrel.ini"),
+                  Message(kButtonRemoved), User("WSTN", kDefaultDocument, "removed"),
+                  kReady, Message(kButtonRemoved), User("USERS\\anna", annaPath, "removed"),
+                  kReady, Message(kButtonRemoved), User("USERS\\bert", shortName, "removed"),
+                  Changed(kLauncher), Exit(0, "removed")}));
     EXPECT_FALSE(Exists(kDefaultDocument));
     EXPECT_EQ(Names(kSwDir, "*.xml"), std::vector<std::string>{});
     for (const std::string& ini : {wstnIni, annaIni, bertIni})
