@@ -434,8 +434,11 @@ TEST_F(AllUsersTest, APathOutsideTheHostsFoldersRefusesItsUser)
     DeleteIfAny(kEveDocument);
     MakeFolders(kOutside);
     WriteBytes(kFrankDocument, kOwnOnly);
+    // gina's is on a share: /status must not even connect to it.
+    const std::string kGinaDocument = "\\\\nohost\\share\\GinaBar.xml";
     for (const auto& [user, document] : {std::pair<std::string, std::string>{"eve", kEveDocument},
-                                         {"frank", kFrankDocument}}) {
+                                         {"frank", kFrankDocument},
+                                         {"gina", kGinaDocument}}) {
         MakeFolders(kUsers + user);
         WriteBytes(kUsers + user + "\\cadrel.ini", "[Toolbar]\r\nPath=" + document + "\r\nVisible=1\r\n");
     }
@@ -449,6 +452,7 @@ TEST_F(AllUsersTest, APathOutsideTheHostsFoldersRefusesItsUser)
                                             User("USERS\\dmitri", kDefaultDocument, done),
                                             User("USERS\\eve", kEveDocument, kRefused),
                                             User("USERS\\frank", kFrankDocument, kRefused),
+                                            User("USERS\\gina", kGinaDocument, kRefused),
                                             Exit(1603, end)}))
             << run.output;
         EXPECT_EQ(run.exitCode, 1603u) << run.output;
@@ -580,8 +584,11 @@ TEST_F(AllUsersTest, APlainRemoveKeepsALauncherOtherUsersButtonsStart)
 // a Path outright and touches nothing.
 TEST_F(AllUsersTest, AUsersDriveGoneAtTheRemoveIsNoAnswer)
 {
-    const std::string drive = "Q:";
-    ASSERT_EQ(GetDriveTypeA((drive + "\\").c_str()), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+    std::string drive;
+    for (char letter = 'Q'; letter <= 'Y' && drive.empty(); ++letter)
+        if (GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) == DRIVE_NO_ROOT_DIR)
+            drive = std::string(1, letter) + ":";
+    ASSERT_FALSE(drive.empty()) << "every letter from Q: to Y: is a drive";
     WriteInstalled();
     const std::string kGone = drive + "\\Bars\\AnnaBar.xml";
     WriteBytes(kAnnaIni, "[Toolbar]\r\nPath=" + kGone + "\r\nVisible=1\r\n");
@@ -594,7 +601,7 @@ TEST_F(AllUsersTest, AUsersDriveGoneAtTheRemoveIsNoAnswer)
     EXPECT_EQ(EventsOf(plain),
               (std::vector<std::string>{
                   Start("/remove"), kInfo,
-                  Note("The drive Q: of the toolbar document " + kGone +
+                  Note("The drive " + drive + " of the toolbar document " + kGone +
                        " does not exist or is not connected." + kNoAction),
                   Exit(1603, "failed")}));
 
@@ -610,6 +617,27 @@ TEST_F(AllUsersTest, AUsersDriveGoneAtTheRemoveIsNoAnswer)
                   Exit(1603, "failed")}));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
     EXPECT_TRUE(Exists(kLauncher));
+}
+
+// A Path that names the document by its short (8.3) name: the rewrite
+// writes it back under the name the folder lists, so the host and every
+// other user still find CAToolbar.xml.
+TEST_F(AllUsersTest, AShortNameInPathKeepsTheDocumentsName)
+{
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(kDefaultDocument.c_str(), shortPath, MAX_PATH), 0u);
+    const std::string shortName = shortPath;
+    ASSERT_NE(shortName, kDefaultDocument);
+    WriteBytes(kBertIni, "[Toolbar]\r\nPath=" + shortName + "\r\n");
+    SetWinIniValue("Tallowmere", "username", "bert");
+    for (const char* command : {"/install", "/install", "/remove"}) {
+        const WindowlessRun run = Run(command);
+        EXPECT_EQ(run.exitCode, 0u) << command << run.output;
+        EXPECT_EQ(Names(kSwDir, "*.xml"), std::vector<std::string>{"CAToolbar.xml"}) << command;
+        EXPECT_EQ(ReadBytes(kDefaultDocument),
+                  std::string(command) == "/remove" ? kOtherOnly : kOwnAndOther)
+            << command;
+    }
 }
 
 // A second drive letter that leads to C:\Tessaly: under Wine a dosdevices
