@@ -627,7 +627,8 @@ TEST_F(AllUsersTest, AShortNameInPathKeepsTheDocumentsName)
     char shortPath[MAX_PATH] = "";
     ASSERT_NE(GetShortPathNameA(kDefaultDocument.c_str(), shortPath, MAX_PATH), 0u);
     const std::string shortName = shortPath;
-    ASSERT_NE(shortName, kDefaultDocument);
+    if (shortName == kDefaultDocument)
+        GTEST_SKIP() << "the volume makes no short (8.3) names";
     WriteBytes(kBertIni, "[Toolbar]\r\nPath=" + shortName + "\r\n");
     SetWinIniValue("Tallowmere", "username", "bert");
     for (const char* command : {"/install", "/install", "/remove"}) {
@@ -695,8 +696,9 @@ TEST_F(AllUsersTest, OneDocumentSpeltThreeWaysIsSharedByItsUsers)
     WriteBytes(kDefaultDocument, kOtherOnly);
     char shortPath[MAX_PATH] = "";
     ASSERT_NE(GetShortPathNameA(kDefaultDocument.c_str(), shortPath, MAX_PATH), 0u);
-    const std::string shortName = shortPath;
-    ASSERT_NE(shortName, kDefaultDocument);
+    // Where the volume makes no short names, another letter case.
+    const std::string shortName =
+        shortPath != kDefaultDocument ? std::string(shortPath) : "c:\\tessaly\\sw\\catoolbar.xml";
     const std::string annaPath = second.Drive() + "\\SW\\CAToolbar.xml";
     WriteBytes(annaIni, "[Toolbar]\r\nPath=" + annaPath + "\r\n");
     WriteBytes(bertIni, "[Toolbar]\r\nPath=" + shortName + "\r\n");
