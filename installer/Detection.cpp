@@ -51,10 +51,11 @@ void Block(Detection& result, std::string note)
     result.canInstall = false;
 }
 
-// The drive letter of a WIN.INI folder that Windows does not know (a
-// network drive not yet connected at logon), or empty.  Every look there
-// fails as if nothing were there, which would pass for no host, or for no
-// settings: the look could not be made, and the run must say so.
+// The drive letter of a WIN.INI folder or a toolbar document that Windows
+// does not know (a network drive not yet connected at logon), or empty.
+// Every look there fails as if nothing were there, which would pass for no
+// host, no settings or no button: the look could not be made, and the run
+// must say so.
 std::string MissingDrive(const std::string& folder)
 {
     const std::string drive = DriveOf(folder);
@@ -80,8 +81,7 @@ Detection CInstaller::DetectHost(bool clearAttributes, const std::string& hostUs
         result.note = msg::CannotAct(e.GetErrorMessage().substr(0, 1023));
         result.showSystemInformation = !result.systemInformation.empty();
         result.canInstall = false;
-        result.entryPresent = false;
-        result.entryAbsent = false;
+        result.entry = Detection::Entry::couldNotLook;
         result.hostFound = true;
     }
     return result;
@@ -165,7 +165,7 @@ void CInstaller::DetectMenuRoute(Detection& result)
 {
     m_strDisplayIni = m_strDataDir + "WSTN\\dvtedisp.ini";
     if (!CFile::Exists(m_strDisplayIni)) {
-        result.entryAbsent = true;  // and nothing to remove it from
+        result.entry = Detection::Entry::notThere;  // and nothing to remove it from
         Block(result, msg::UnableToFind(m_strDisplayIni));
         return;
     }
@@ -178,30 +178,34 @@ void CInstaller::DetectMenuRoute(Detection& result)
     // The menu route asks for Internet Explorer on the workstation; its
     // path serves nothing else.  Only an install needs it: a menu item that
     // is there can be removed without it.
-    result.entryPresent = HasCompanionsEntry();
-    result.entryAbsent = !result.entryPresent;
+    const bool present = HasCompanionsEntry();
+    result.entry = present ? Detection::Entry::there : Detection::Entry::notThere;
     const char* programFiles = std::getenv("ProgramFiles");
     if (!programFiles || !*programFiles) {
-        Block(result, result.entryPresent ? msg::NoProgramFilesRemoveOnly() : msg::NoProgramFiles());
+        Block(result, present ? msg::NoProgramFilesRemoveOnly() : msg::NoProgramFiles());
         return;
     }
     const std::string browserPath = std::string(programFiles) + "\\Internet Explorer\\iexplore.exe";
     if (!CFile::Exists(browserPath)) {
-        Block(result, result.entryPresent ? msg::UnableToFindRemoveOnly(browserPath)
+        Block(result, present ? msg::UnableToFindRemoveOnly(browserPath)
                                           : msg::UnableToFind(browserPath));
         return;
     }
 
-    result.note = result.entryPresent ? msg::MenuItemPresent() : msg::ReadyToInstall(m_strProduct);
+    result.note = present ? msg::MenuItemPresent() : msg::ReadyToInstall(m_strProduct);
 }
 
 void CInstaller::DetectToolbarRoute(Detection& result)
 {
     result.toolbarRoute = true;
     const std::string path = GetToolbarFilePath();
+    if (const std::string drive = MissingDrive(path); !drive.empty()) {
+        Block(result, msg::DocumentDriveNotFound(drive, path));
+        return;
+    }
     if (!CFile::Exists(path)) {
         // The install action creates the document.
-        result.entryAbsent = true;
+        result.entry = Detection::Entry::notThere;
         result.note = msg::ReadyToInstall(m_strProduct);
         return;
     }
@@ -226,9 +230,11 @@ void CInstaller::DetectToolbarRoute(Detection& result)
 
     if (toolbar::FindOwnButton(text, 0).found) {
         result.note = msg::ToolbarButtonPresent(m_strProduct);
-        result.entryPresent = true;
+        result.entry = Detection::Entry::there;
+        const toolbar::CutResult cut = toolbar::CutOwnButtons(text);
+        result.onlyOwnButtons = !cut.passedOther && !toolbar::HasAnyButtonTag(cut.text);
     } else {
         result.note = msg::ReadyToInstall(m_strProduct);
-        result.entryAbsent = true;
+        result.entry = Detection::Entry::notThere;
     }
 }

@@ -24,11 +24,14 @@ struct Detection {
     std::string systemInformation;  // the product and version line; empty: not read
     bool showSystemInformation = true;
     bool canInstall = true;         // OK (or Replace) may run
-    bool entryPresent = false;      // the Kindharbour button or menu item is there
-    // The detection saw that the button or menu item is not there (no
-    // document or display settings, or none in them); false where it could
-    // not look.
-    bool entryAbsent = false;
+    // Whether the Kindharbour button or menu item is there.  "Not there"
+    // only where the detection saw it (no document or display settings, or
+    // none in them); a look that failed is no answer.
+    enum class Entry { there, notThere, couldNotLook };
+    Entry entry = Entry::couldNotLook;
+    // On the toolbar route, with the entry there: the document holds no
+    // button but Kindharbour's, so a remove deletes it.
+    bool onlyOwnButtons = false;
     // A host product that takes the add-on was found, or may be there: false
     // only where the detection saw that none is, never where a look failed.
     bool hostFound = false;
@@ -78,8 +81,9 @@ public:
     // own.
     ActionOutcome HideToolbar();
     // A remove where the detection saw no button or menu item: a launcher
-    // left in the software folder goes, with its settings file.
-    ActionOutcome RemoveLauncherLeftBehind();
+    // left in the software folder goes, with its settings file, unless
+    // `mayBeInUse` (another host user's button may start it).
+    ActionOutcome RemoveLauncherLeftBehind(bool mayBeInUse = false);
 
     // What an install would meet before its first change, looked at in the
     // order the install meets it and without changing anything: nothing
@@ -93,6 +97,18 @@ public:
     bool HasLauncher() const;
 
     const std::string& DataDir() const { return m_strDataDir; }
+    // For a run for every host user, where SYSTEM follows settings that
+    // each user may write: the toolbar document is used only where it lies
+    // in the host's folders; anywhere else it is an invalid path.
+    void ConfineDocuments() { m_bConfined = true; }
+    // Another host user's toolbar document, by the software and data
+    // folders this detection found (throws CFileException as
+    // ToolbarDocument does), and why a confined run would not follow it.
+    std::string HostUserDocument(const std::string& hostUser) const;
+    const char* HostUserDocumentRefusal(const std::string& document) const;
+    // The remove deletes a document that other host users share only after
+    // their custom toolbars are hidden too: their cadrel.ini files.
+    void ShareDocumentWith(std::vector<std::string> cadrelInis) { m_sharerSettings = std::move(cadrelInis); }
     // The host user's toolbar document (throws CFileException where the
     // settings name no usable path).
     std::string ToolbarDocument() const { return GetToolbarFilePath(); }
@@ -106,6 +122,9 @@ private:
     // Where the user's toolbar files are (ToolbarFileLocation.cpp).
     std::string GetCadrelIniPath() const;
     std::string GetToolbarFilePath() const;
+    // The document a cadrel.ini names (throws CFileException where it names
+    // no usable path).
+    std::string SettingsDocument(const std::string& cadrelIni) const;
 
     // The toolbar document as a file (ToolbarDocument.cpp).
     enum class ReadMode { detection, action };
@@ -155,6 +174,8 @@ private:
     void DeleteLauncherSettings(ActionOutcome& outcome);
 
     bool m_bClearAttributes = true;
+    bool m_bConfined = false;     // ConfineDocuments
+    std::vector<std::string> m_sharerSettings;  // ShareDocumentWith
     std::string m_strHostUser;    // the host user's folder name; empty: WSTN
     std::string m_strProduct;     // "Tessaly Desktop", "Cadrelle", "Tallowmere", "TDTallowmereOnly" or empty
     std::string m_strSwDir;       // WIN.INI Tallowmere SWDIR, ends with a backslash

@@ -57,9 +57,9 @@ void CInstallerDlg::ShowDetection(const Detection& detection)
     // it out.  Remove may be offered where an install is not.
     if (!detection.canInstall)
         EnableItem(IDOK, false);
-    else if (detection.entryPresent)
+    else if (detection.entry == Detection::Entry::there)
         SetDlgItemText(IDOK, "Re&place");
-    if (detection.entryPresent)
+    if (detection.entry == Detection::Entry::there)
         ShowItem(IDC_REMOVE, true);
 }
 

@@ -104,6 +104,12 @@ std::string ToolbarButtonPresent(std::string_view product)
 
 std::string CannotAct(std::string_view fileError) { return Join({fileError, kNoAction}); }
 
+std::string DocumentDriveNotFound(std::string_view drive, std::string_view path)
+{
+    return Join({"The drive ", drive, " of the toolbar document ", path,
+                 " does not exist or is not connected.", kNoAction});
+}
+
 std::string DriveNotFound(std::string_view drive, std::string_view key)
 {
     return Join({"The drive ", drive, " of ", key, " in WIN.INI does not exist or is not connected.",
@@ -294,11 +300,25 @@ std::string LauncherLeftBehindRemoved(std::string_view swDir)
                  "files left in ", swDir, " were deleted."});
 }
 
-const char kUserNotAFolder[] = "refused: not a folder";
 const char kUserReparsePoint[] = "refused: a reparse point, which leads to another folder";
 const char kUserNameReadAsAnother[] =
     "refused: a name that Windows would read as another folder's";
 const char kUserNameNotInCodePage[] = "refused: a name the ANSI code page cannot spell";
+const char kDocumentOutsideHostFolders[] =
+    "refused: its toolbar document lies outside SWDIR and DATADIR";
+const char kDocumentBehindReparsePoint[] =
+    "refused: a reparse point on the way to its toolbar document, which leads to another folder";
+const char kDocumentWithOtherNames[] =
+    "refused: its toolbar document has other names (hard links), which may lie outside SWDIR and "
+    "DATADIR";
+const char kNoHostUserFile[] = "left alone: a file, no host user";
+
+std::string LauncherLeftBehindKept(std::string_view swDir)
+{
+    return Join({"There is no Kindharbour button or menu item to remove.  The Kindharbour launcher "
+                 "left in ", swDir, " was kept: another host user's toolbar may have a Kindharbour "
+                 "button that starts it."});
+}
 
 std::string UnexpectedError(std::string_view what)
 {

@@ -32,6 +32,8 @@ std::string CannotAct(std::string_view fileError);                       // N15
 // A folder of WIN.INI (`key`: SWDIR or DATADIR) on a drive letter Windows
 // does not know, such as a network drive not connected yet.
 std::string DriveNotFound(std::string_view drive, std::string_view key);
+// The same for the host user's toolbar document (`path`, from cadrel.ini).
+std::string DocumentDriveNotFound(std::string_view drive, std::string_view path);
 
 // The product and version line.
 std::string SystemInformation(std::string_view product, std::string_view version);
@@ -87,10 +89,18 @@ extern const char kNothingToRemove[];
 std::string LauncherLeftBehindRemoved(std::string_view swDir);
 // /allusers: a name under DATADIR's USERS folder that is no host user the
 // run may work for, in the user's line in place of the outcome.
-extern const char kUserNotAFolder[];
 extern const char kUserReparsePoint[];
 extern const char kUserNameReadAsAnother[];
 extern const char kUserNameNotInCodePage[];
+// /allusers: a toolbar document the run does not follow for its user.
+extern const char kDocumentOutsideHostFolders[];
+extern const char kDocumentBehindReparsePoint[];
+extern const char kDocumentWithOtherNames[];
+// /allusers: a plain file under USERS, which is no host user.
+extern const char kNoHostUserFile[];
+// A plain /remove with no button or menu item: the launcher left in
+// `swDir` stays, since another host user's button may start it.
+std::string LauncherLeftBehindKept(std::string_view swDir);
 // An exception nothing in the run expected (`what` names it, such as
 // "std::bad_alloc"): the run ends as failed.
 std::string UnexpectedError(std::string_view what);

@@ -6,6 +6,8 @@
 // that stops later on leaves only files that the next remove (or install)
 // deals with, and a launcher already gone is what such a remove left.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "File.h"
 #include "Installer.h"
@@ -46,7 +48,7 @@ ActionOutcome CInstaller::DoRemove(bool removeLauncher)
 // behind: it goes, with its settings.  A settings file on its own is no
 // trace of the add-on (the launcher writes it, and an administrator may
 // have put it there to come) and stays.
-ActionOutcome CInstaller::RemoveLauncherLeftBehind()
+ActionOutcome CInstaller::RemoveLauncherLeftBehind(bool mayBeInUse)
 {
     ActionOutcome outcome;
     try {
@@ -55,6 +57,8 @@ ActionOutcome CInstaller::RemoveLauncherLeftBehind()
     } catch (const CFileException& e) {
         return FileErrorOutcome(e);
     }
+    if (mayBeInUse)
+        return Succeeded(msg::LauncherLeftBehindKept(m_strSwDir), IDCANCEL);
     if (!DeleteLauncherFiles(outcome))
         return outcome;
     return Succeeded(msg::LauncherLeftBehindRemoved(m_strSwDir), IDCANCEL,
@@ -168,7 +172,10 @@ ActionOutcome CInstaller::HideToolbar()
 // away any more.  So the document is taken first, as it was read (a save by
 // the host meanwhile may hold new buttons), and held so that nobody changes
 // it; then the toolbar is hidden, and only then the document deleted, with
-// Visible put back as it was when that fails.
+// Visible put back as it was when that fails.  Other host users who share
+// the document are hidden in the same step, before the deletion: a user
+// whose toolbar could not be hidden keeps the document, so that the next
+// remove finds the button and completes them all.
 bool CInstaller::DeleteToolbarDocument(const std::string& path, ActionOutcome& outcome)
 {
     CFileToDelete document(path);
@@ -176,22 +183,31 @@ bool CInstaller::DeleteToolbarDocument(const std::string& path, ActionOutcome& o
         outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
         return false;
     }
-    const std::string cadrelIni = GetCadrelIniPath();
-    const std::optional<std::string> visible = ReadVisible(cadrelIni);
-    WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+    std::vector<std::string> settings{GetCadrelIniPath()};
+    settings.insert(settings.end(), m_sharerSettings.begin(), m_sharerSettings.end());
+    std::vector<std::pair<std::string, std::optional<std::string>>> hidden;  // as they were
     try {
+        for (const std::string& cadrelIni : settings) {
+            const std::optional<std::string> visible = ReadVisible(cadrelIni);
+            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+            hidden.emplace_back(cadrelIni, visible);
+        }
         document.Delete();
     } catch (const CFileException&) {
-        try {
-            WriteProfileValue("Toolbar", "Visible", visible ? visible->c_str() : nullptr, cadrelIni);
-        } catch (const CFileException&) {
-            // Hidden with its document still there: the next remove
-            // completes it.  The deletion's failure is the one to report.
-            outcome.changedFiles.push_back(cadrelIni);
+        for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+            try {
+                WriteProfileValue("Toolbar", "Visible", it->second ? it->second->c_str() : nullptr,
+                                  it->first);
+            } catch (const CFileException&) {
+                // Hidden with its document still there: the next remove
+                // completes it.  The first failure is the one to report.
+                outcome.changedFiles.push_back(it->first);
+            }
         }
         throw;
     }
     outcome.changedFiles.push_back(path);
-    outcome.changedFiles.push_back(cadrelIni);
+    for (const auto& entry : hidden)
+        outcome.changedFiles.push_back(entry.first);
     return true;
 }

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "AllUsersPlan.h"
 #include "CodePage.h"
 #include "ExitCodes.h"
 #include "File.h"
 #include "FileRules.h"
+#include "HostPaths.h"
+#include "HostUserFiles.h"
 #include "Installer.h"
 #include "Messages.h"
 #include "RunBreak.h"
@@ -112,6 +115,8 @@ void ShowOutcome(CRunLog& log, const ActionOutcome& outcome)
     log.Event("message", outcome.text);
 }
 
+std::string Narrow(const std::wstring& name) { return PathFromWide(name); }
+
 // How a command ended for one host user: the exit code and its meaning.
 struct Result {
     int code;
@@ -145,28 +150,60 @@ Result Install(CRunLog& log, CInstaller& installer, const Detection& detection,
     return Ended(exitcode::kFailed, msg::kEndFailed);
 }
 
+// Whether any host user's toolbar may have a Kindharbour button: WSTN and
+// every folder under USERS, looked at without changing anything.  A look
+// that cannot tell counts as a button: the launcher it would start stays.
+bool AnyHostUserMayHaveButton(const CInstaller& installer)
+{
+    std::vector<allusers::HostUser> users;
+    try {
+        users = allusers::HostUsers(ListHostUsers(installer.DataDir()));
+    } catch (const CFileException&) {
+        return true;
+    }
+    for (const allusers::HostUser& user : users) {
+        if (user.noUser)
+            continue;
+        if (user.refusal)
+            return true;
+        CInstaller other;
+        if (other.DetectHost(false, Narrow(user.name)).entry != Detection::Entry::notThere)
+            return true;
+    }
+    return false;
+}
+
 // Remove, when the dialog would have offered it.  Where there is no entry
 // the run succeeds, whatever else an install would lack (the browser, the
 // display settings): with no host product that could hold one, it has
-// nothing to do; with one, a launcher an unfinished install left goes too.
-// Where the detection could not look for the entry, the run fails.
+// nothing to do; with one, a launcher an unfinished install left goes too,
+// unless another host user's button may start it.  Where the detection
+// could not look for the entry, the run fails.
 Result Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
-    if (!detection.entryPresent && !detection.hostFound) {
+    if (detection.entry != Detection::Entry::there && !detection.hostFound) {
         log.Event("message", msg::kNothingToRemove);
         return Ended(exitcode::kSuccess, msg::kEndNothingToRemove);
     }
-    if (!detection.entryPresent && !detection.entryAbsent)
+    if (detection.entry == Detection::Entry::couldNotLook)
         return Ended(exitcode::kFailed, msg::kEndFailed);
-    BeginAction();
-    if (!detection.entryPresent) {
-        const ActionOutcome outcome = installer.RemoveLauncherLeftBehind();
+    if (detection.entry == Detection::Entry::notThere) {
+        bool mayBeInUse = false;
+        try {
+            mayBeInUse = detection.toolbarRoute && installer.HasLauncher() &&
+                         AnyHostUserMayHaveButton(installer);
+        } catch (const CFileException&) {
+            // RemoveLauncherLeftBehind looks again and reports it.
+        }
+        BeginAction();
+        const ActionOutcome outcome = installer.RemoveLauncherLeftBehind(mayBeInUse);
         ShowOutcome(log, outcome);
         if (outcome.end != ActionOutcome::End::succeeded)
             return Ended(exitcode::kFailed, msg::kEndFailed);
         return Ended(exitcode::kSuccess,
                      outcome.changedFiles.empty() ? msg::kEndNothingToRemove : msg::kEndRemoved);
     }
+    BeginAction();
     const ActionOutcome outcome = installer.Remove();
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)
@@ -181,7 +218,7 @@ Result Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
 Result Status(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
     try {
-        if (detection.entryPresent && installer.HasLauncher())
+        if (detection.entry == Detection::Entry::there && installer.HasLauncher())
             return Ended(exitcode::kSuccess, msg::kEndInstalled);
     } catch (const CFileException& e) {
         log.Event("message", FileErrorOutcome(e).text);
@@ -197,109 +234,54 @@ Result Status(CRunLog& log, CInstaller& installer, const Detection& detection)
 }
 
 // ---------------------------------------------------------------------------
-// /allusers: the command for every host user of the workstation in turn.
-// Each user gets an installer and a detection of its own, exactly as the
-// plain command gets for the user WIN.INI names; nothing one user's run
-// found is taken for another's, except what the run did itself: the
-// launcher and the picture copied, and the documents it has dealt with.
+// /allusers: the command for every host user of the workstation in turn,
+// as the plan (AllUsersPlan.h) lays it out.  Each user gets an installer
+// and a detection of its own, exactly as the plain command gets for the
+// user WIN.INI names; nothing one user's run found is taken for another's,
+// except what the run did itself: the launcher and the picture copied, and
+// the documents it has dealt with.  The run works as SYSTEM on settings
+// each user may write, so a user's document is followed only where the
+// host's folders hold it.
 
-// A host user: the workstation settings, or a folder under DATADIR\USERS.
-struct HostUser {
-    std::wstring folder;  // as the log names it: WSTN, or USERS\ and the name
-    std::string name;     // for the settings path; empty: WSTN
-    const char* refusal = nullptr;  // why the folder is no user the run works for
-};
+using allusers::Outcome;
 
-// A name under USERS that the run may append to DATADIR\USERS\ and work
-// in: a folder of its own, not a link to another one, and a name that
-// every ANSI file function reads as this folder.  Windows drops dots and
-// blanks at the end of a name and reads ".." as the parent, so such names
-// would lead to another folder (another user's, or DATADIR itself).
-const char* Refusal(const WIN32_FIND_DATAW& found, std::string& name)
-{
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return msg::kUserReparsePoint;
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return msg::kUserNotAFolder;
-    const std::wstring_view wide = found.cFileName;
-    if (wide.empty() || wide.find(L"..") != std::wstring_view::npos || wide.back() == L'.' ||
-        wide.back() == L' ' || wide.find_first_of(L"\\/:*?\"<>|") != std::wstring_view::npos)
-        return msg::kUserNameReadAsAnother;
-    name = PathFromWide(std::wstring(wide));
-    if (PathToWide(name) != wide)
-        return msg::kUserNameNotInCodePage;
-    return nullptr;
-}
-
-// WSTN first, then the folders under USERS in the order of their names.
-// A listing that fails for another reason than that USERS is not there
-// throws CFileException: which users there are cannot be told.
-std::vector<HostUser> HostUsers(const std::string& dataDir)
-{
-    std::vector<HostUser> users{{L"WSTN", "", nullptr}};
-    const std::string usersFolder = dataDir + "USERS";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(PathToWide(usersFolder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (filerules::MeansNoFile(error))
-            return users;
-        CFileException::ThrowOsError(static_cast<LONG>(error), usersFolder);
-    }
-    std::vector<HostUser> folders;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        HostUser user;
-        user.folder = L"USERS\\" + name;
-        user.refusal = Refusal(found, user.name);
-        folders.push_back(std::move(user));
-    } while (FindNextFileW(search, &found));
-    const DWORD error = GetLastError();
-    FindClose(search);
-    if (error != ERROR_NO_MORE_FILES)
-        CFileException::ThrowOsError(static_cast<LONG>(error), usersFolder);
-    std::sort(folders.begin(), folders.end(),
-              [](const HostUser& a, const HostUser& b) { return a.folder < b.folder; });
-    users.insert(users.end(), folders.begin(), folders.end());
-    return users;
-}
-
-// The user's toolbar document, or empty where the settings name none the
-// installer can use (the detection has said why).
-std::string DocumentOf(const CInstaller& installer)
+// The user's toolbar document as their settings name it, or empty where
+// they name none the installer can use (the detection says why).
+std::string DocumentOf(const CInstaller& workstation, const allusers::HostUser& user)
 {
     try {
-        return installer.ToolbarDocument();
+        return workstation.HostUserDocument(Narrow(user.name));
     } catch (const CFileException&) {
         return {};
     }
 }
 
-// Two users share a document where its full paths are the same but for
-// letter case.
-std::wstring DocumentKey(const std::string& document)
+// Before the first change: each user's document, whether the run may
+// follow it, and which file it is.  A document the run may not follow is
+// looked at no further.
+std::vector<allusers::UserDocument> LookAtDocuments(const CInstaller& workstation,
+                                                    const std::vector<allusers::HostUser>& users,
+                                                    std::vector<std::string>& paths)
 {
-    std::wstring path = PathToWide(document);
-    std::vector<wchar_t> full(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0)
-            break;
-        if (n < full.size()) {
-            path.assign(full.data(), n);
-            break;
+    std::vector<allusers::UserDocument> documents;
+    for (const allusers::HostUser& user : users) {
+        allusers::UserDocument document;
+        paths.push_back(user.refusal ? std::string() : DocumentOf(workstation, user));
+        const std::string& path = paths.back();
+        if (!path.empty()) {
+            document.refusal = workstation.HostUserDocumentRefusal(path);
+            document.fullPath = FullPath(path);
+            if (!document.refusal)
+                document.identity = IdentityOf(path);
         }
-        full.resize(n + 1);
+        documents.push_back(std::move(document));
     }
-    if (!path.empty())
-        CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    return path;
+    return documents;
 }
 
 // The user's line: the settings folder, the document, the outcome.
-void LogUser(CRunLog& log, const HostUser& user, const std::string& document, std::string_view outcome)
+void LogUser(CRunLog& log, const allusers::HostUser& user, const std::string& document,
+             std::string_view outcome)
 {
     std::wstring text = user.folder;
     if (!document.empty())
@@ -308,112 +290,105 @@ void LogUser(CRunLog& log, const HostUser& user, const std::string& document, st
     log.Event("user", text);
 }
 
-// Every host user's custom toolbar gets the button.  A document several
-// users share is given it by the first of them; the others' install only
-// shows their toolbar (Visible).  The launcher and the picture are copied
-// by the first install that comes that far.
-int InstallForAllUsers(CRunLog& log, const std::vector<HostUser>& users)
+Outcome OutcomeOf(const Result& result)
 {
-    bool failed = false;
-    bool filesCopied = false;
-    std::vector<std::wstring> documentsDone;
-    for (const HostUser& user : users) {
-        if (user.refusal) {
-            LogUser(log, user, "", user.refusal);
-            failed = true;
-            continue;
-        }
-        CInstaller installer;
-        const Detection detection = installer.DetectHost(true, user.name);
-        log.Event("note", detection.note);
-        const std::string document = DocumentOf(installer);
-        const std::wstring key = document.empty() ? std::wstring() : DocumentKey(document);
-        InstallSteps steps;
-        steps.copyFiles = !filesCopied;
-        steps.placeButton = key.empty() ||
-                            std::find(documentsDone.begin(), documentsDone.end(), key) == documentsDone.end();
-        const Result result = Install(log, installer, detection, steps);
-        LogUser(log, user, document, result.meaning);
-        if (result.code != exitcode::kSuccess) {
-            failed = true;
-            continue;
-        }
-        filesCopied = true;
-        if (!key.empty())
-            documentsDone.push_back(key);
-    }
-    if (failed)
-        return End(log, exitcode::kFailed, msg::kEndFailed);
-    return End(log, exitcode::kSuccess, msg::kEndInstalled);
+    if (result.code == exitcode::kNotInstalled)
+        return Outcome::lacking;
+    if (result.code != exitcode::kSuccess)
+        return Outcome::failed;
+    return result.meaning == std::string_view(msg::kEndNothingToRemove) ? Outcome::nothing
+                                                                        : Outcome::done;
 }
 
-// Every host user's button goes; a document several users share is dealt
-// with by the first of them, and where that deleted it, the others'
-// toolbars are hidden as that user's was.  The launcher and its settings
-// go last, once no user's button is left: while any user failed, buttons
-// that start it may be there, and the next run takes it.
-int RemoveForAllUsers(CRunLog& log, CInstaller& workstation, const std::vector<HostUser>& users)
-{
-    bool failed = false;
-    bool removed = false;
-    std::vector<std::pair<std::wstring, bool>> documentsDone;  // and whether deleted
-    for (const HostUser& user : users) {
-        if (user.refusal) {
-            LogUser(log, user, "", user.refusal);
-            failed = true;
-            continue;
-        }
-        CInstaller installer;
-        const Detection detection = installer.DetectHost(true, user.name);
-        log.Event("note", detection.note);
-        const std::string document = DocumentOf(installer);
-        const std::wstring key = document.empty() ? std::wstring() : DocumentKey(document);
-        const auto done = std::find_if(documentsDone.begin(), documentsDone.end(),
-                                       [&](const auto& entry) { return entry.first == key; });
-        if (!key.empty() && done != documentsDone.end()) {
-            if (done->second) {
-                BeginAction();
-                const ActionOutcome outcome = installer.HideToolbar();
-                ShowOutcome(log, outcome);
-                if (outcome.end != ActionOutcome::End::succeeded) {
-                    LogUser(log, user, document, msg::kEndFailed);
-                    failed = true;
-                    continue;
-                }
-            }
-            LogUser(log, user, document, msg::kEndRemoved);
-            continue;
-        }
-        if (!detection.entryPresent && !detection.entryAbsent) {
-            LogUser(log, user, document, msg::kEndFailed);
-            failed = true;
-            continue;
-        }
-        if (!detection.entryPresent) {
-            LogUser(log, user, document, msg::kEndNothingToRemove);
-            continue;
-        }
-        BeginAction();
-        const ActionOutcome outcome = installer.Remove(false);
-        ShowOutcome(log, outcome);
-        if (outcome.end != ActionOutcome::End::succeeded) {
-            LogUser(log, user, document, msg::kEndFailed);
-            failed = true;
-            continue;
-        }
-        removed = true;
-        bool deleted = false;
-        try {
-            deleted = !CFile::Exists(document);
-        } catch (const CFileException&) {
-            // Not known: the other users' toolbars stay as they are.
-        }
-        documentsDone.emplace_back(key, deleted);
-        LogUser(log, user, document, msg::kEndRemoved);
-    }
-    if (failed)
-        return End(log, exitcode::kFailed, msg::kEndFailed);
+// What the run has done so far for the users of each shared document.
+struct GroupState {
+    bool done = false;    // installed, or the button taken out, by a user of the group
+    bool failed = false;  // the group's remove failed: its document is as it was
+    bool deleted = false; // the remove deleted the document
+};
 
+struct AllUsersRun {
+    cmdline::Command command;
+    CRunLog& log;
+    std::vector<allusers::Turn> turns;
+    std::vector<std::string> documents;  // as the settings name them, per turn
+    std::vector<GroupState> groups;
+    std::string dataDir;
+    bool filesCopied = false;
+};
+
+// A document several users share is given the button by the first of
+// them that comes that far; the others' install only shows their toolbar
+// (Visible).  The launcher and the picture are copied once.
+Result InstallTurn(AllUsersRun& run, CInstaller& installer, const Detection& detection,
+                   const allusers::Turn& turn)
+{
+    GroupState& group = run.groups[turn.group];
+    InstallSteps steps;
+    steps.copyFiles = !run.filesCopied;
+    steps.placeButton = !group.done;
+    const Result result = Install(run.log, installer, detection, steps);
+    if (result.code == exitcode::kSuccess)
+        run.filesCopied = group.done = true;
+    return result;
+}
+
+// The first user of a shared document takes the button out for all: where
+// that deletes the document, every other user's toolbar is hidden first,
+// in the same step.  The others then only see to their own Visible; where
+// the first user's remove failed, the document is as it was and they are
+// not done either.
+Result RemoveTurn(AllUsersRun& run, CInstaller& installer, const Detection& detection,
+                  const allusers::Turn& turn)
+{
+    GroupState& group = run.groups[turn.group];
+    if (group.failed)
+        return Ended(exitcode::kFailed, msg::kEndFailed);
+    if (group.done) {
+        if (group.deleted) {
+            BeginAction();
+            const ActionOutcome outcome = installer.HideToolbar();
+            ShowOutcome(run.log, outcome);
+            if (outcome.end != ActionOutcome::End::succeeded)
+                return Ended(exitcode::kFailed, msg::kEndFailed);
+        }
+        return Ended(exitcode::kSuccess, msg::kEndRemoved);
+    }
+    if (detection.entry == Detection::Entry::couldNotLook) {
+        group.failed = !turn.sharers.empty();
+        return Ended(exitcode::kFailed, msg::kEndFailed);
+    }
+    if (detection.entry == Detection::Entry::notThere)
+        return Ended(exitcode::kSuccess, msg::kEndNothingToRemove);
+    std::vector<std::string> sharers;
+    for (std::size_t other : turn.sharers)
+        sharers.push_back(CadrelIniPath(run.dataDir, Narrow(run.turns[other].user.name)));
+    installer.ShareDocumentWith(std::move(sharers));
+    BeginAction();
+    const ActionOutcome outcome = installer.Remove(false);
+    ShowOutcome(run.log, outcome);
+    if (outcome.end != ActionOutcome::End::succeeded) {
+        group.failed = true;
+        return Ended(exitcode::kFailed, msg::kEndFailed);
+    }
+    group.done = true;
+    const std::string& document = run.documents[&turn - run.turns.data()];
+    try {
+        group.deleted = !CFile::Exists(document);
+    } catch (const CFileException&) {
+        // Not known: the other users' toolbars stay as they are.
+    }
+    return Ended(exitcode::kSuccess, msg::kEndRemoved);
+}
+
+// The launcher and its settings go last, once no user's button is left:
+// while any user failed, buttons that start it may be there, and the next
+// run takes it.
+bool RemoveLauncherAtTheEnd(CRunLog& log, CInstaller& workstation, std::vector<Outcome>& outcomes)
+{
+    if (!allusers::LauncherMayGo(outcomes))
+        return false;
+    const bool removed = std::find(outcomes.begin(), outcomes.end(), Outcome::done) != outcomes.end();
     BeginAction();
     const ActionOutcome outcome =
         removed ? workstation.RemoveLauncher() : workstation.RemoveLauncherLeftBehind();
@@ -423,40 +398,8 @@ int RemoveForAllUsers(CRunLog& log, CInstaller& workstation, const std::vector<H
         for (const std::string& file : outcome.changedFiles)
             log.Event("changed", file);
     if (outcome.end != ActionOutcome::End::succeeded)
-        return End(log, exitcode::kFailed, msg::kEndFailed);
-    if (removed || !outcome.changedFiles.empty())
-        return End(log, exitcode::kSuccess, msg::kEndRemoved);
-    return End(log, exitcode::kSuccess, msg::kEndNothingToRemove);
-}
-
-// 0 only where every user has the button (and the launcher is there), 10
-// where any lacks it and none would fail, 1603 where any cannot be told or
-// would fail.
-int StatusForAllUsers(CRunLog& log, const std::vector<HostUser>& users)
-{
-    bool failed = false;
-    bool lacking = false;
-    for (const HostUser& user : users) {
-        if (user.refusal) {
-            LogUser(log, user, "", user.refusal);
-            failed = true;
-            continue;
-        }
-        CInstaller installer;
-        const Detection detection = installer.DetectHost(false, user.name);
-        log.Event("note", detection.note);
-        const Result result = Status(log, installer, detection);
-        LogUser(log, user, DocumentOf(installer), result.meaning);
-        if (result.code == exitcode::kNotInstalled)
-            lacking = true;
-        else if (result.code != exitcode::kSuccess)
-            failed = true;
-    }
-    if (failed)
-        return End(log, exitcode::kFailed, msg::kEndFailed);
-    if (lacking)
-        return End(log, exitcode::kNotInstalled, msg::kEndNotInstalled);
-    return End(log, exitcode::kSuccess, msg::kEndInstalled);
+        outcomes.push_back(Outcome::failed);
+    return !outcome.changedFiles.empty();
 }
 
 // On the toolbar route, each host user in turn; on the menu route the
@@ -471,18 +414,44 @@ std::optional<int> RunForAllUsers(CRunLog& log, Command command)
         return std::nullopt;
     if (detection.showSystemInformation && !detection.systemInformation.empty())
         log.Event("system information", detection.systemInformation);
-    std::vector<HostUser> users;
+    AllUsersRun run{command, log, {}, {}, {}, workstation.DataDir()};
     try {
-        users = HostUsers(workstation.DataDir());
+        std::vector<allusers::HostUser> users = allusers::HostUsers(ListHostUsers(run.dataDir));
+        const std::vector<allusers::UserDocument> documents =
+            LookAtDocuments(workstation, users, run.documents);
+        run.turns = allusers::MakePlan(std::move(users), documents);
     } catch (const CFileException& e) {
         log.Event("message", FileErrorOutcome(e).text);
         return End(log, exitcode::kFailed, msg::kEndFailed);
     }
-    switch (command) {
-    case Command::install: return InstallForAllUsers(log, users);
-    case Command::remove: return RemoveForAllUsers(log, workstation, users);
-    default: return StatusForAllUsers(log, users);
+    run.groups.resize(run.turns.size());
+
+    std::vector<Outcome> outcomes;
+    for (std::size_t i = 0; i < run.turns.size(); ++i) {
+        const allusers::Turn& turn = run.turns[i];
+        if (turn.user.refusal) {
+            LogUser(log, turn.user, run.documents[i], turn.user.refusal);
+            outcomes.push_back(turn.user.noUser ? Outcome::nothing : Outcome::failed);
+            continue;
+        }
+        // /status looks only: not even the attributes the dialog clears.
+        CInstaller installer;
+        installer.ConfineDocuments();
+        const Detection user = installer.DetectHost(command != Command::status, Narrow(turn.user.name));
+        log.Event("note", user.note);
+        Result result{};
+        switch (command) {
+        case Command::install: result = InstallTurn(run, installer, user, turn); break;
+        case Command::remove: result = RemoveTurn(run, installer, user, turn); break;
+        default: result = Status(log, installer, user); break;
+        }
+        LogUser(log, turn.user, run.documents[i], result.meaning);
+        outcomes.push_back(OutcomeOf(result));
     }
+    const bool launcherDeleted =
+        command == Command::remove && RemoveLauncherAtTheEnd(log, workstation, outcomes);
+    const allusers::Ending ending = allusers::RunEnding(command, outcomes, launcherDeleted);
+    return End(log, ending.code, ending.meaning);
 }
 
 int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)

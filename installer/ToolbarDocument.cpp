@@ -97,6 +97,29 @@ void CInstaller::CreateToolbarDocument(const std::string& path)
     WriteNewFile(path, TextToDisk(toolbar::kNewDocumentText));
 }
 
+namespace {
+
+// The path with its last part as the folder lists it: a short (8.3) name,
+// or another letter case, is the same file, but a file written in its
+// place would keep the spelling it was written under, and the name the
+// host and the other users know it by would be gone.
+std::string ListedName(const std::string& path)
+{
+    std::wstring wide = PathToWide(path);
+    const size_t slash = wide.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || wide.find_first_of(L"*?", slash) != std::wstring::npos)
+        return path;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return path;
+    FindClose(search);
+    const std::string listed = PathFromWide(wide.substr(0, slash + 1) + found.cFileName);
+    return PathToWide(listed) == wide.substr(0, slash + 1) + found.cFileName ? listed : path;
+}
+
+}  // namespace
+
 bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
                                       const toolbar::Text& text, ActionOutcome& outcome)
 {
@@ -117,7 +140,7 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
         return false;
     };
     try {
-        RewriteFile(path,
+        RewriteFile(ListedName(path),
                     m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text))
                                       : TextToDisk(ToNarrow(text)),
                     m_toolbarStamp, leftOver);

@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "FileException.h"
 #include "HostPaths.h"
+#include "HostUserFiles.h"
 #include "Installer.h"
 
 std::string WinIniHostUser()
@@ -16,6 +17,27 @@ std::string WinIniHostUser()
 
 std::string CInstaller::GetCadrelIniPath() const { return CadrelIniPath(m_strDataDir, m_strHostUser); }
 
+// A run for every host user follows the document only where the host's
+// folders hold it (HostUserFiles.h), and asks again at each use: a folder
+// on the way may have been swapped for a junction since the last.
+std::string CInstaller::GetToolbarFilePath() const
+{
+    const std::string path = SettingsDocument(GetCadrelIniPath());
+    if (m_bConfined && DocumentRefusal(path, m_strSwDir, m_strDataDir))
+        throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
+    return path;
+}
+
+std::string CInstaller::HostUserDocument(const std::string& hostUser) const
+{
+    return SettingsDocument(CadrelIniPath(m_strDataDir, hostUser));
+}
+
+const char* CInstaller::HostUserDocumentRefusal(const std::string& document) const
+{
+    return DocumentRefusal(document, m_strSwDir, m_strDataDir);
+}
+
 // The Path value is read whole: a path cut at the buffer's end would name
 // another file, and the install would create a new document there.  Only a
 // full path is taken; a relative one would be resolved against whatever
@@ -23,9 +45,8 @@ std::string CInstaller::GetCadrelIniPath() const { return CadrelIniPath(m_strDat
 // Nor is one of MAX_PATH characters or more: the ANSI file functions see
 // no file of that name, and an install would create an empty document it
 // could not read back, a state no later run gets past.
-std::string CInstaller::GetToolbarFilePath() const
+std::string CInstaller::SettingsDocument(const std::string& cadrelIni) const
 {
-    const std::string cadrelIni = GetCadrelIniPath();
     std::vector<char> value(256);
     for (;;) {
         const DWORD n = GetPrivateProfileStringA("Toolbar", "Path", "", value.data(),

@@ -15,6 +15,7 @@
 #include "Files.h"
 #include "HostSettings.h"
 #include "LogEvents.h"
+#include "Platform.h"
 #include "Profile.h"
 #include "Snapshot.h"
 #include "ToolbarDocuments.h"
@@ -289,15 +290,18 @@ TEST_F(AllUsersTest, RemoveTakesOutEveryButtonAndWithTheLastTheLauncher)
     EXPECT_EQ(EventsOf(run),
               (std::vector<std::string>{
                   Start("/remove"), kInfo,
-                  kPresent, Changed(kDefaultDocument), Changed(kWstnIni), Message(kButtonRemoved),
+                  // Every user who shares the document is hidden before it
+                  // goes, in the first user's step.
+                  kPresent, Changed(kDefaultDocument), Changed(kWstnIni), Changed(kCarlaIni),
+                  Changed(kDmitriIni), Message(kButtonRemoved),
                   User("WSTN", kDefaultDocument, "removed"),
                   kPresent, Changed(kAnnaDocument), Message(kButtonRemoved),
                   User("USERS\\anna", kAnnaDocument, "removed"),
                   kPresent, Changed(kBertDocument), Message(kButtonRemoved),
                   User("USERS\\bert", kBertDocument, "removed"),
-                  kReady, Changed(kCarlaIni), Message(kButtonRemoved),
+                  kReady, Message(kButtonRemoved),
                   User("USERS\\carla", kDefaultDocument, "removed"),
-                  kReady, Changed(kDmitriIni), Message(kButtonRemoved),
+                  kReady, Message(kButtonRemoved),
                   User("USERS\\dmitri", kDefaultDocument, "removed"),
                   Changed(kLauncher), Changed(kSettings), Exit(0, "removed")}));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
@@ -324,9 +328,9 @@ TEST_F(AllUsersTest, RemoveTakesOutEveryButtonAndWithTheLastTheLauncher)
 }
 
 // Names under USERS that are no host user's folder: "zoe.." (Windows drops
-// the dots and would read it as the folder "zoe", outside the one listed),
-// and a file.  Both are refused and logged, nothing is done with them, the
-// other users are done, and the run fails.  The launcher stays: a refused
+// the dots and would read it as the folder "zoe", outside the one listed) is
+// refused, and a file is no host user at all: both are logged, nothing is
+// done with them, the other users are done, and the run fails for "zoe..".  The launcher stays: a refused
 // user may still have a button that starts it.  (A reparse point is
 // refused alike; Wine makes none: its CreateSymbolicLinkW makes nothing,
 // and it shows a Unix symbolic link as a plain folder.)
@@ -348,7 +352,7 @@ TEST_F(AllUsersTest, RemoveRefusesNamesUnderUsersThatAreNoUsersFolder)
                   User("USERS\\bert", kBertDocument, "removed"),
                   User("USERS\\carla", kDefaultDocument, "removed"),
                   User("USERS\\dmitri", kDefaultDocument, "removed"),
-                  User("USERS\\notes.txt", "", "refused: not a folder"),
+                  User("USERS\\notes.txt", "", "left alone: a file, no host user"),
                   User("USERS\\zoe..", "", "refused: a name that Windows would read as another folder's"),
                   Exit(1603, "failed")}));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
@@ -389,6 +393,348 @@ TEST_F(AllUsersTest, OnTheMenuRouteAllUsersIsThePlainCommand)
                   0)
             << command;
     }
+}
+
+// A plain file under USERS is no host user: logged, left alone, and no
+// failure, so that the launcher goes with the last button.
+TEST_F(AllUsersTest, AFileUnderUsersIsNoHostUserAndTheRemoveCompletes)
+{
+    WriteInstalled();
+    WriteBytes(kUsers + "notes.txt", "not a user\r\n");
+    const Snapshot before = TakeSnapshot();
+    const WindowlessRun run = Run("/remove /allusers");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(UserLinesOf(run),
+              (std::vector<std::string>{
+                  User("WSTN", kDefaultDocument, "removed"),
+                  User("USERS\\anna", kAnnaDocument, "removed"),
+                  User("USERS\\bert", kBertDocument, "removed"),
+                  User("USERS\\carla", kDefaultDocument, "removed"),
+                  User("USERS\\dmitri", kDefaultDocument, "removed"),
+                  User("USERS\\notes.txt", "", "left alone: a file, no host user"),
+                  Exit(0, "removed")}));
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
+              Sorted({kLauncher, kDefaultDocument, kAnnaDocument, kBertDocument}));
+    EXPECT_EQ(ReadBytes(kUsers + "notes.txt"), "not a user\r\n");
+}
+
+// Every agent may write their own cadrel.ini, and the run works as SYSTEM:
+// a Path outside SWDIR and DATADIR refuses its user before anything is
+// opened there.  eve's names a file that is not there (the install would
+// create it), frank's one that holds only Kindharbour buttons (the remove
+// would delete it): neither is created, changed or deleted, every other
+// user is done, and each run fails.
+TEST_F(AllUsersTest, APathOutsideTheHostsFoldersRefusesItsUser)
+{
+    const std::string kOutside = "C:\\Outside\\";
+    const std::string kEveDocument = WindowsFolder() + "\\system32\\kh-demo.dll";
+    const std::string kFrankDocument = kOutside + "OwnOnly.xml";
+    const std::string kOwnOnly = Crlf(Document(kOwnButton));
+    DeleteTree(kOutside);
+    DeleteIfAny(kEveDocument);
+    MakeFolders(kOutside);
+    WriteBytes(kFrankDocument, kOwnOnly);
+    // gina's is on a share: /status must not even connect to it.
+    const std::string kGinaDocument = "\\\\nohost\\share\\GinaBar.xml";
+    for (const auto& [user, document] : {std::pair<std::string, std::string>{"eve", kEveDocument},
+                                         {"frank", kFrankDocument},
+                                         {"gina", kGinaDocument}}) {
+        MakeFolders(kUsers + user);
+        WriteBytes(kUsers + user + "\\cadrel.ini", "[Toolbar]\r\nPath=" + document + "\r\nVisible=1\r\n");
+    }
+    const std::string kRefused = "refused: its toolbar document lies outside SWDIR and DATADIR";
+    const auto expectLines = [&](const WindowlessRun& run, const char* done, const char* end) {
+        EXPECT_EQ(UserLinesOf(run),
+                  (std::vector<std::string>{User("WSTN", kDefaultDocument, done),
+                                            User("USERS\\anna", kAnnaDocument, done),
+                                            User("USERS\\bert", kBertDocument, done),
+                                            User("USERS\\carla", kDefaultDocument, done),
+                                            User("USERS\\dmitri", kDefaultDocument, done),
+                                            User("USERS\\eve", kEveDocument, kRefused),
+                                            User("USERS\\frank", kFrankDocument, kRefused),
+                                            User("USERS\\gina", kGinaDocument, kRefused),
+                                            Exit(1603, end)}))
+            << run.output;
+        EXPECT_EQ(run.exitCode, 1603u) << run.output;
+    };
+    const auto expectOutsideUntouched = [&] {
+        EXPECT_FALSE(Exists(kEveDocument));
+        EXPECT_EQ(ReadBytes(kFrankDocument), kOwnOnly);
+        EXPECT_EQ(Names(kOutside), std::vector<std::string>{"OwnOnly.xml"});
+    };
+
+    const WindowlessRun status = Run("/status /allusers");
+    expectLines(status, "not installed", "failed");
+    expectOutsideUntouched();
+
+    const WindowlessRun install = Run("/install /allusers");
+    expectLines(install, "installed", "failed");
+    expectOutsideUntouched();
+    EXPECT_EQ(ReadBytes(kDefaultDocument), kOwnAndOther);
+    EXPECT_EQ(ReadBytes(kAnnaDocument), kOwnAndOther);
+    EXPECT_EQ(IniValue(kUsers + "eve\\cadrel.ini", "Toolbar", "Visible"), "1");
+
+    const WindowlessRun remove = Run("/remove /allusers");
+    expectLines(remove, "removed", "failed");
+    expectOutsideUntouched();
+    EXPECT_EQ(ReadBytes(kDefaultDocument), kOtherOnly);
+    EXPECT_EQ(IniValue(kUsers + "frank\\cadrel.ini", "Toolbar", "Visible"), "1");
+    // The refused users' buttons may start it.
+    EXPECT_TRUE(Exists(kLauncher));
+    DeleteTree(kOutside);
+}
+
+// The shared document's hide refused for one of its users (carla's
+// cadrel.ini held by a program that lets nobody write it; a read-only file
+// would not do: Wine lets the profile functions rewrite it): the document stays with its button, every user
+// who shares it keeps Visible as it was, the launcher stays, and the run
+// fails.  The next run, with the cause gone, hides them all and deletes
+// the document.
+TEST_F(AllUsersTest, AHideThatFailsKeepsTheSharedDocumentAndTheNextRunCompletes)
+{
+    WriteInstalled();
+    const std::string kOwnOnly = Crlf(Document(kOwnButton));
+    WriteBytes(kDefaultDocument, kOwnOnly);
+    WriteBytes(kWstnIni, "[Toolbar]\r\nVisible=1\r\n");
+    WriteBytes(kCarlaIni, "[Toolbar]\r\nVisible=1\r\n");
+    const Snapshot before = TakeSnapshot();
+    std::optional<HeldFile> held;
+    held.emplace(kCarlaIni, GENERIC_READ, FILE_SHARE_READ);
+    const WindowlessRun run = Run("/remove /allusers");
+    held.reset();
+    EXPECT_EQ(run.exitCode, 1603u) << run.output;
+    EXPECT_EQ(UserLinesOf(run),
+              (std::vector<std::string>{User("WSTN", kDefaultDocument, "failed"),
+                                        User("USERS\\anna", kAnnaDocument, "removed"),
+                                        User("USERS\\bert", kBertDocument, "removed"),
+                                        User("USERS\\carla", kDefaultDocument, "failed"),
+                                        User("USERS\\dmitri", kDefaultDocument, "failed"),
+                                        Exit(1603, "failed")}));
+    const std::vector<std::string> events = EventsOf(run);
+    const auto wstn = std::find(events.begin(), events.end(), User("WSTN", kDefaultDocument, "failed"));
+    ASSERT_NE(wstn, events.end());
+    EXPECT_EQ(*(wstn - 1), Message("A sharing violation occurred while accessing " + kCarlaIni + "."));
+    EXPECT_EQ(ReadBytes(kDefaultDocument), kOwnOnly);
+    EXPECT_EQ(IniValue(kWstnIni, "Toolbar", "Visible"), "1");
+    EXPECT_EQ(IniValue(kCarlaIni, "Toolbar", "Visible"), "1");
+    EXPECT_FALSE(Exists(kDmitriIni));
+    EXPECT_TRUE(Exists(kLauncher));
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted({kAnnaDocument, kBertDocument}));
+
+    const WindowlessRun again = Run("/remove /allusers");
+    EXPECT_EQ(again.exitCode, 0u) << again.output;
+    EXPECT_EQ(UserLinesOf(again),
+              (std::vector<std::string>{User("WSTN", kDefaultDocument, "removed"),
+                                        User("USERS\\anna", kAnnaDocument, "nothing to remove"),
+                                        User("USERS\\bert", kBertDocument, "nothing to remove"),
+                                        User("USERS\\carla", kDefaultDocument, "removed"),
+                                        User("USERS\\dmitri", kDefaultDocument, "removed"),
+                                        Exit(0, "removed")}));
+    EXPECT_FALSE(Exists(kDefaultDocument));
+    for (const std::string& ini : {kWstnIni, kCarlaIni, kDmitriIni})
+        EXPECT_EQ(IniValue(ini, "Toolbar", "Visible"), "0") << ini;
+    EXPECT_FALSE(Exists(kLauncher));
+}
+
+// A plain /remove for a host user without a button finds a launcher an
+// unfinished install left: while another host user's document holds a
+// Kindharbour button that starts it, it stays, and the run says so; once
+// none does, it goes.
+TEST_F(AllUsersTest, APlainRemoveKeepsALauncherOtherUsersButtonsStart)
+{
+    WriteInstalled();
+    MakeFolders(kUsers + "erik");
+    WriteBytes(kUsers + "erik\\cadrel.ini", "[Toolbar]\r\nPath=" + kUsers + "erik\\ErikBar.xml\r\n");
+    WriteBytes(kUsers + "erik\\ErikBar.xml", kOtherOnly);
+    SetWinIniValue("Tallowmere", "username", "erik");
+    const Snapshot before = TakeSnapshot();
+    const WindowlessRun run = Run("/remove");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    const std::vector<std::string> events = EventsOf(run);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2],
+              Message("There is no Kindharbour button or menu item to remove.  The Kindharbour "
+                      "launcher left in " + std::string(kSwDir) + " was kept: another host user's "
+                      "toolbar may have a Kindharbour button that starts it."));
+    EXPECT_EQ(events.back(), Exit(0, "nothing to remove"));
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+
+    // The last button gone (bert's), the launcher goes with the next remove.
+    WriteBytes(kDefaultDocument, kOtherOnly);
+    WriteBytes(kAnnaDocument, kOtherOnly);
+    const WindowlessRun stillOne = Run("/remove");
+    EXPECT_EQ(stillOne.exitCode, 0u) << stillOne.output;
+    EXPECT_TRUE(Exists(kLauncher));
+    WriteBytes(kBertDocument, Utf16(kOtherOnly));
+    const WindowlessRun none = Run("/remove");
+    EXPECT_EQ(none.exitCode, 0u) << none.output;
+    const std::vector<std::string> last = EventsOf(none);
+    ASSERT_GE(last.size(), 3u);
+    EXPECT_EQ(last[last.size() - 3], Changed(kLauncher));
+    EXPECT_EQ(last[last.size() - 2],
+              Message("There is no Kindharbour button or menu item to remove.  The Kindharbour "
+                      "launcher files left in " + std::string(kSwDir) + " were deleted."));
+    EXPECT_EQ(last.back(), Exit(0, "removed"));
+    EXPECT_FALSE(Exists(kLauncher));
+}
+
+// A document on a drive letter Windows does not know at the remove (a
+// network drive not connected): whether its button is there cannot be
+// told, so the remove fails and keeps the launcher; /allusers refuses such
+// a Path outright and touches nothing.
+TEST_F(AllUsersTest, AUsersDriveGoneAtTheRemoveIsNoAnswer)
+{
+    std::string drive;
+    for (char letter = 'Q'; letter <= 'Y' && drive.empty(); ++letter)
+        if (GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) == DRIVE_NO_ROOT_DIR)
+            drive = std::string(1, letter) + ":";
+    ASSERT_FALSE(drive.empty()) << "every letter from Q: to Y: is a drive";
+    WriteInstalled();
+    const std::string kGone = drive + "\\Bars\\AnnaBar.xml";
+    WriteBytes(kAnnaIni, "[Toolbar]\r\nPath=" + kGone + "\r\nVisible=1\r\n");
+    WriteBytes(kDefaultDocument, kOtherOnly);
+    WriteBytes(kBertDocument, Utf16(kOtherOnly));
+    SetWinIniValue("Tallowmere", "username", "anna");
+    const Snapshot before = TakeSnapshot();
+    const WindowlessRun plain = Run("/remove");
+    EXPECT_EQ(plain.exitCode, 1603u) << plain.output;
+    EXPECT_EQ(EventsOf(plain),
+              (std::vector<std::string>{
+                  Start("/remove"), kInfo,
+                  Note("The drive " + drive + " of the toolbar document " + kGone +
+                       " does not exist or is not connected." + kNoAction),
+                  Exit(1603, "failed")}));
+
+    const WindowlessRun all = Run("/remove /allusers");
+    EXPECT_EQ(all.exitCode, 1603u) << all.output;
+    EXPECT_EQ(UserLinesOf(all),
+              (std::vector<std::string>{
+                  User("WSTN", kDefaultDocument, "nothing to remove"),
+                  User("USERS\\anna", kGone, "refused: its toolbar document lies outside SWDIR and DATADIR"),
+                  User("USERS\\bert", kBertDocument, "nothing to remove"),
+                  User("USERS\\carla", kDefaultDocument, "nothing to remove"),
+                  User("USERS\\dmitri", kDefaultDocument, "nothing to remove"),
+                  Exit(1603, "failed")}));
+    EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+    EXPECT_TRUE(Exists(kLauncher));
+}
+
+// A Path that names the document by its short (8.3) name: the rewrite
+// writes it back under the name the folder lists, so the host and every
+// other user still find CAToolbar.xml.
+TEST_F(AllUsersTest, AShortNameInPathKeepsTheDocumentsName)
+{
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(kDefaultDocument.c_str(), shortPath, MAX_PATH), 0u);
+    const std::string shortName = shortPath;
+    if (shortName == kDefaultDocument)
+        GTEST_SKIP() << "the volume makes no short (8.3) names";
+    WriteBytes(kBertIni, "[Toolbar]\r\nPath=" + shortName + "\r\n");
+    SetWinIniValue("Tallowmere", "username", "bert");
+    for (const char* command : {"/install", "/install", "/remove"}) {
+        const WindowlessRun run = Run(command);
+        EXPECT_EQ(run.exitCode, 0u) << command << run.output;
+        EXPECT_EQ(Names(kSwDir, "*.xml"), std::vector<std::string>{"CAToolbar.xml"}) << command;
+        EXPECT_EQ(ReadBytes(kDefaultDocument),
+                  std::string(command) == "/remove" ? kOtherOnly : kOwnAndOther)
+            << command;
+    }
+}
+
+// A second drive letter that leads to C:\Tessaly: under Wine a dosdevices
+// link that second-drive.sh makes on the Linux side (KH_SECOND_DRIVE), on
+// Windows a SUBST made here.  Empty where there is none.
+class SecondDrive {
+public:
+    SecondDrive()
+    {
+        if (RunningUnderWine()) {
+            char letter[8] = "";
+            if (GetEnvironmentVariableA("KH_SECOND_DRIVE", letter, sizeof letter))
+                m_drive = letter;
+            return;
+        }
+        if (DefineDosDeviceA(0, "T:", "C:\\Tessaly")) {
+            m_drive = "T:";
+            m_defined = true;
+        }
+    }
+    ~SecondDrive()
+    {
+        if (m_defined)
+            DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, "T:", "C:\\Tessaly");
+    }
+    const std::string& Drive() const { return m_drive; }
+
+private:
+    std::string m_drive;
+    bool m_defined = false;
+};
+
+// One document, three spellings: WSTN's default C:\Tessaly\SW\CAToolbar.xml,
+// anna's through the second drive that DATADIR names, bert's through the
+// file's short name.  Their users share it: the install writes it once
+// and under its own name, and the remove hides every one of them before it
+// deletes the document.
+TEST_F(AllUsersTest, OneDocumentSpeltThreeWaysIsSharedByItsUsers)
+{
+    const SecondDrive second;
+    if (second.Drive().empty())
+        GTEST_SKIP() << (RunningUnderWine() ? "needs a second drive letter: under Wine only "
+                                              "second-drive.sh makes one (a dosdevices link)"
+                                            : "DefineDosDevice could not make T:");
+    // DATADIR is C:\Tessaly through the second drive, its users beside SW.
+    const std::string data = second.Drive() + "\\";
+    const std::string users = "C:\\Tessaly\\USERS\\";
+    SetWinIniValue("Tallowmere", "DATADIR", data);
+    const std::string wstnIni = "C:\\Tessaly\\WSTN\\cadrel.ini";
+    const std::string annaIni = users + "anna\\cadrel.ini";
+    const std::string bertIni = users + "bert\\cadrel.ini";
+    MakeFolders("C:\\Tessaly\\WSTN");
+    MakeFolders(users + "anna");
+    MakeFolders(users + "bert");
+    WriteBytes(kDefaultDocument, kOtherOnly);
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(kDefaultDocument.c_str(), shortPath, MAX_PATH), 0u);
+    // Where the volume makes no short names, another letter case.
+    const std::string shortName =
+        shortPath != kDefaultDocument ? std::string(shortPath) : "c:\\tessaly\\sw\\catoolbar.xml";
+    const std::string annaPath = second.Drive() + "\\SW\\CAToolbar.xml";
+    WriteBytes(annaIni, "[Toolbar]\r\nPath=" + annaPath + "\r\n");
+    WriteBytes(bertIni, "[Toolbar]\r\nPath=" + shortName + "\r\n");
+
+    const WindowlessRun install = Run("/install /allusers");
+    EXPECT_EQ(install.exitCode, 0u) << install.output;
+    EXPECT_EQ(UserLinesOf(install),
+              (std::vector<std::string>{User("WSTN", kDefaultDocument, "installed"),
+                                        User("USERS\\anna", annaPath, "installed"),
+                                        User("USERS\\bert", shortName, "installed"),
+                                        Exit(0, "installed")}));
+    EXPECT_EQ(ReadBytes(kDefaultDocument), kOwnAndOther);
+    EXPECT_EQ(Names(kSwDir, "*.xml"), std::vector<std::string>{"CAToolbar.xml"});
+    for (const std::string& ini : {wstnIni, annaIni, bertIni})
+        EXPECT_EQ(IniValue(ini, "Toolbar", "Visible"), "1") << ini;
+
+    // Only the Kindharbour button left: the document goes, every user's
+    // toolbar hidden first, in WSTN's step.
+    WriteBytes(kDefaultDocument, Crlf(Document(kOwnButton)));
+    const WindowlessRun remove = Run("/remove /allusers");
+    EXPECT_EQ(remove.exitCode, 0u) << remove.output;
+    // The run names the settings through DATADIR, as WIN.INI spells it.
+    EXPECT_EQ(EventsOf(remove),
+              (std::vector<std::string>{
+                  Start("/remove"), kInfo,
+                  kPresent, Changed(kDefaultDocument), Changed(data + "WSTN\\cadrel.ini"),
+                  Changed(data + "USERS\\anna\\cadrel.ini"), Changed(data + "USERS\\bert\\cadrel.ini"),
+                  Message(kButtonRemoved), User("WSTN", kDefaultDocument, "removed"),
+                  kReady, Message(kButtonRemoved), User("USERS\\anna", annaPath, "removed"),
+                  kReady, Message(kButtonRemoved), User("USERS\\bert", shortName, "removed"),
+                  Changed(kLauncher), Exit(0, "removed")}));
+    EXPECT_FALSE(Exists(kDefaultDocument));
+    EXPECT_EQ(Names(kSwDir, "*.xml"), std::vector<std::string>{});
+    for (const std::string& ini : {wstnIni, annaIni, bertIni})
+        EXPECT_EQ(IniValue(ini, "Toolbar", "Visible"), "0") << ini;
+    EXPECT_FALSE(Exists(kLauncher));
 }
 
 }  // namespace
