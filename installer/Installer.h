@@ -91,6 +91,11 @@ public:
     // Whether the launcher the button or menu item starts is in the
     // software folder.  A look that fails throws CFileException.
     bool HasLauncher() const;
+    // Whether the add-on, once its button or menu item is there, works for
+    // the user: the launcher is there, and on the toolbar route the user's
+    // custom toolbar is shown (cadrel.ini's Visible not 0), which only the
+    // install's last step sees to.  A look that fails throws CFileException.
+    bool IsComplete() const;
 
     const std::string& DataDir() const { return m_strDataDir; }
     // The host user's toolbar document (throws CFileException where the
@@ -106,6 +111,9 @@ private:
     // Where the user's toolbar files are (ToolbarFileLocation.cpp).
     std::string GetCadrelIniPath() const;
     std::string GetToolbarFilePath() const;
+    // Whether the user's custom toolbar is shown: cadrel.ini's Visible read
+    // as a number, 0 where it is missing or no number.
+    bool IsToolbarShown() const;
 
     // The toolbar document as a file (ToolbarDocument.cpp).
     enum class ReadMode { detection, action };
@@ -162,6 +170,7 @@ private:
     std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
     CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
+    std::string m_toolbarBytes;      // and its bytes, as stored
     std::vector<std::string> m_leftBehind;  // files the current action's rewrite left
     // The toolbar document's text as the checks before an install read it,
     // which the install then works on; nothing when they did not read it.
