@@ -2,13 +2,16 @@
 # Runs the locked-attributes cases of TEST_PROGRAM in their two stages: the
 # program prepares the workstation and lists the files to lock, this script
 # makes them immutable on the Linux side, the program checks the installer,
-# and the files are unlocked again on every way out.  Runs inside
-# wine-session.sh (WINEPREFIX and WINELOADER set).
+# and the files are unlocked again on every way out.  A case whose prepare
+# stage also writes C:\e2e\then-unlocked.txt has a third stage, run once its
+# files are unlocked (KH_LOCK_STAGE=unlocked).  Runs inside wine-session.sh
+# (WINEPREFIX and WINELOADER set).
 #   locked-attributes.sh TEST_PROGRAM
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/gtest-stage.sh"
 list="$WINEPREFIX/drive_c/e2e/lock.txt"
+then_unlocked="$WINEPREFIX/drive_c/e2e/then-unlocked.txt"
 
 if ! command -v chattr >/dev/null; then
   echo "chattr is missing: the locked-attributes cases cannot run"
@@ -24,7 +27,7 @@ trap unlock EXIT
 # One case at a time: each prepares the workstation afresh.
 cases=$(gtest_names '*' "$WINELOADER" "$program")
 for name in $cases; do
-  rm -f "$list"
+  rm -f "$list" "$then_unlocked"
   gtest_run --quiet "$name" env KH_LOCK_STAGE=prepare "$WINELOADER" "$program"
   while IFS= read -r windows_path; do
     windows_path=${windows_path%$'\r'}
@@ -37,4 +40,7 @@ for name in $cases; do
   gtest_run "$name" env KH_LOCK_STAGE=check "$WINELOADER" "$program"
   unlock
   locked=()
+  if [ -e "$then_unlocked" ]; then
+    gtest_run "$name" env KH_LOCK_STAGE=unlocked "$WINELOADER" "$program"
+  fi
 done
