@@ -7,6 +7,7 @@
 #include "CodePage.h"
 #include "FileRules.h"
 #include "Messages.h"
+#include "PathParts.h"
 #include "RewriteRecovery.h"
 
 namespace {
@@ -135,6 +136,16 @@ bool FactsAt(const std::wstring& path, rewrite::FileFacts& facts)
     return true;
 }
 
+// The whole content of the file a name leads to; false when it cannot be
+// read.  Shared with every other program, as a look must be.
+bool BytesAt(const std::wstring& path, std::string& bytes)
+{
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() && ReadAll(file.get(), bytes) == 0;
+}
+
 // The stamp of the file a name leads to; false when there is none.
 bool StampAt(const std::wstring& path, CFileStamp& stamp)
 {
@@ -144,14 +155,6 @@ bool StampAt(const std::wstring& path, CFileStamp& stamp)
     stamp = {Join(data.nFileSizeHigh, data.nFileSizeLow),
              Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
     return true;
-}
-
-// Up to and including the last backslash (or slash).  Searched in the wide
-// path, where no trail byte of a double-byte character can pass for one.
-std::wstring FolderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, slash + 1);
 }
 
 void DeleteOrList(const std::wstring& name, std::vector<std::string>& leftOver);
@@ -185,13 +188,6 @@ Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD
     }
     DeleteOrList(buffer, leftOver);
     return Handle();
-}
-
-// The document's own name, after its folder.
-std::wstring NameOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 // A new, empty backup file in the folder, named after the document and the
@@ -322,11 +318,14 @@ void RewriteInPlace(const std::string& path, const std::wstring& widePath, const
 // The three files of a replacement, as the recovery sees them.
 class ReplacementFiles : public rewrite::Files {
 public:
+    // `read` and `readBytes`: the document as it was read; `indexesKept`:
+    // whether its volume keeps a file's index through a rename.
     ReplacementFiles(const std::wstring& document, const std::wstring& backup,
                      const std::wstring& temporary, const CFileStamp& expected,
-                     const rewrite::FileFacts& read)
+                     const rewrite::FileFacts& read, const std::string& readBytes,
+                     bool indexesKept)
         : m_document(document), m_backup(backup), m_temporary(temporary), m_expected(expected),
-          m_read(read)
+          m_read(read), m_readBytes(readBytes), m_indexesKept(indexesKept)
     {
     }
 
@@ -343,7 +342,15 @@ public:
     bool IsFileRead(rewrite::Name name) override
     {
         rewrite::FileFacts now;
-        return FactsAt(Of(name), now) && rewrite::IsFileRead(m_read, now);
+        if (!FactsAt(Of(name), now))
+            return false;
+        switch (rewrite::IdentityOf(m_read, now, m_indexesKept)) {
+        case rewrite::Identity::fileRead: return true;
+        case rewrite::Identity::another: return false;
+        case rewrite::Identity::compareBytes: break;
+        }
+        std::string bytes;
+        return BytesAt(Of(name), bytes) && bytes == m_readBytes;
     }
     bool Move(rewrite::Name from, rewrite::Name to) override
     {
@@ -376,6 +383,8 @@ private:
     const std::wstring& m_temporary;
     CFileStamp m_expected;
     rewrite::FileFacts m_read;
+    const std::string& m_readBytes;
+    bool m_indexesKept;
 };
 
 // The end of a replacement: the files put in order, and the outcome told.
@@ -412,7 +421,7 @@ void EndReplacement(const std::string& path, ReplacementFiles& files, DWORD erro
 }  // namespace
 
 void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected,
-                 std::vector<std::string>& leftOver)
+                 const std::string& readBytes, std::vector<std::string>& leftOver)
 {
     const std::wstring widePath = PathToWide(path);
 
@@ -444,7 +453,9 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         }
     }
 
-    const std::wstring folder = FolderOf(widePath);
+    // A document path without any separator (SWDIR "C:") names no folder:
+    // the temporary file goes to the current one.
+    const std::wstring folder = FolderOf(widePath).empty() ? L".\\" : FolderOf(widePath);
     std::wstring temporary;
     DWORD folderError = 0;
     Handle newFile = CreateTemporaryFile(folder, temporary, folderError, leftOver);
@@ -486,6 +497,11 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         return;
     }
 
+    // The new file's place on the volume, to see whether ReplaceFile's
+    // rename keeps it: where it does not, no index tells the file read.
+    rewrite::FileFacts newBefore;
+    const bool newKnown = FactsAt(temporary, newBefore);
+
     // The guard stays open while ReplaceFile is tried again: nobody writes
     // to the document between two tries.
     DWORD error = 0;
@@ -508,7 +524,10 @@ void RewriteFile(const std::string& path, const std::string& bytes, const CFileS
         RewriteInPlace(path, widePath, bytes, expected, error, path, leftOver);
         return;
     }
-    ReplacementFiles files(widePath, backup, temporary, expected, read);
+    rewrite::FileFacts newAfter;
+    const bool indexesKept = error == 0 && newKnown && FactsAt(widePath, newAfter) &&
+                             rewrite::KeepsIndex(newBefore, newAfter);
+    ReplacementFiles files(widePath, backup, temporary, expected, read, readBytes, indexesKept);
     EndReplacement(path, files, error, leftOver);
 }
 

@@ -54,10 +54,12 @@ public:
 // The check cannot keep another program from renaming its own file onto
 // the path (the file read must be shared for deleting, for ReplaceFile):
 // after ReplaceFile, the file it moved to the backup name is compared with
-// the file that was read (volume and file index, RewriteRecovery.h).  When
-// it is another, it is put back at the path over the new content and
-// CFileChangedException is thrown; where that fails, it is kept under the
-// backup name (CRewriteFailure: msg::ChangedFileKept).
+// the file that was read: by volume and file index, or, where the volume
+// gives no index or a new one on a rename, by its bytes against `readBytes`,
+// the bytes that were read (rewrite::IdentityOf).  When it is another, it
+// is put back at the path over the new content and CFileChangedException is
+// thrown; where that fails, it is kept under the backup name
+// (CRewriteFailure: msg::ChangedFileKept).
 //
 // When the user may write the file but not delete it (no delete access, or
 // ReplaceFile refused with access denied), where the file system does not
@@ -86,7 +88,7 @@ public:
 // read-only one or one that cannot be replaced the access denial, a full
 // disk the disk-full text); the file is then as it was.
 void RewriteFile(const std::string& path, const std::string& bytes, const CFileStamp& expected,
-                 std::vector<std::string>& leftOver);
+                 const std::string& readBytes, std::vector<std::string>& leftOver);
 
 // Creates the file `path` with `bytes` as its content, only if no file of
 // that name exists (CREATE_NEW): an existing file is never truncated.  A

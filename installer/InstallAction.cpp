@@ -70,6 +70,11 @@ ActionOutcome CInstaller::Install(InstallSteps steps)
 
 bool CInstaller::HasLauncher() const { return CFile::Exists(m_strSwDir + "KindHarb.exe"); }
 
+bool CInstaller::IsComplete() const
+{
+    return HasLauncher() && (m_strProduct == "Tallowmere" || IsToolbarShown());
+}
+
 ActionOutcome CInstaller::DoInstall(InstallSteps steps)
 {
     const std::wstring folder = InstallerFolder();
@@ -172,7 +177,13 @@ bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
     // with that reading, so a host's save at any time since is noticed.
     std::optional<toolbar::Text> checked = std::exchange(m_checkedToolbar, std::nullopt);
     if (!CFile::Exists(path)) {
-        checked.reset();
+        // The document the checks read has been taken away since: a host
+        // that saves by renaming puts its own there next, and a new one
+        // here would stand in its way.
+        if (checked) {
+            outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
+            return false;
+        }
         // A document that cannot be created is reported as the file error it
         // is, and the user may try again.
         try {
@@ -211,7 +222,7 @@ void CInstaller::SetToolbarVisible(ActionOutcome& outcome)
     // number the user chose stays.  A write that fails leaves the button in
     // the document and the toolbar hidden: the next install writes it again.
     const std::string cadrelIni = GetCadrelIniPath();
-    if (GetPrivateProfileIntA("Toolbar", "Visible", 0, cadrelIni.c_str()) == 0) {
+    if (!IsToolbarShown()) {
         try {
             WriteProfileValue("Toolbar", "Visible", "1", cadrelIni);
         } catch (const CFileException& e) {

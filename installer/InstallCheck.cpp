@@ -10,20 +10,15 @@
 #include "FileRules.h"
 #include "Installer.h"
 #include "Messages.h"
+#include "PathParts.h"
 #include "SystemError.h"
 #include "XmlDocumentText.h"
 
 namespace {
 
-// The folder a file lies in, with its trailing backslash ("C:\" for a file
-// in a drive's root).  Cut in UTF-16: in a double-byte code page the
-// second byte of a character may be a backslash.
-std::string FolderOf(const std::string& path)
-{
-    const std::wstring wide = PathToWide(path);
-    const size_t slash = wide.rfind(L'\\');
-    return slash == std::wstring::npos ? std::string() : PathFromWide(wide.substr(0, slash + 1));
-}
+// The folder a file lies in, with its trailing separator ("C:\" for a file
+// in a drive's root), however the path spells its separators.
+std::string FolderOf(const std::string& path) { return PathFromWide(::FolderOf(PathToWide(path))); }
 
 // Whether a folder is there (and is a folder); a look that fails for
 // another reason than absence throws CFileException.
@@ -33,19 +28,23 @@ bool IsFolder(const std::string& path)
     return CFile::GetStatus(path, status) && (status.m_dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether CFile::MakeWritable would succeed, without changing anything:
-// a file without the read-only and hidden attributes needs no change; on
-// one with them, its own attributes are set again, which takes the same
-// right as clearing them and leaves every attribute as it was.
+// Whether CFile::MakeWritable would succeed, without changing anything: a
+// file without the read-only and hidden attributes needs no change; one
+// with them is opened for the right to change its attributes, and closed
+// again.  Setting them, even to what they are, would move the file's change
+// time and could undo another program's change made at that moment.
 bool CanMakeWritable(const std::string& path)
 {
     CFileStatus status;
     if (!CFile::GetStatus(path, status) || !filerules::IsReadOnlyOrHidden(status.m_dwAttributes))
         return true;
-    const DWORD kept = filerules::WritableAttributes(status.m_dwAttributes);
-    const DWORD same = (status.m_dwAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) |
-                       (kept == FILE_ATTRIBUTE_NORMAL ? 0 : kept);
-    return SetFileAttributesA(path.c_str(), same) != FALSE;
+    const HANDLE file = CreateFileW(PathToWide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 // A file the install copies from its own folder.
@@ -67,6 +66,36 @@ void CheckProfileFolder(const std::string& file)
 {
     if (!IsFolder(FolderOf(file)))
         CFileException::ThrowOsError(ERROR_PATH_NOT_FOUND, file);
+}
+
+// Whether the profile functions could write the file, tried without
+// writing: the file opened for writing and closed again, or, where it is
+// not there yet, its folder opened for the right to add a file.  A refusal
+// throws CFileException with the system's code, as the write would.  A file
+// another program holds at this moment (the host reading its settings)
+// says nothing of the write to come: only trying tells.
+void CheckProfileWritable(const std::string& file)
+{
+    const std::wstring wide = PathToWide(file);
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (filerules::MeansNoFile(error)) {
+        // The folder by its name without the last separator, but for a
+        // drive's root ("C:" alone would be the drive's current folder).
+        std::wstring folder = ::FolderOf(wide);
+        if (folder.size() > 3)
+            folder.pop_back();
+        handle = CreateFileW(folder.c_str(), FILE_ADD_FILE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    }
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (error != ERROR_SUCCESS && error != ERROR_SHARING_VIOLATION)
+        CFileException::ThrowOsError(static_cast<LONG>(error), file);
 }
 
 }  // namespace
@@ -111,7 +140,12 @@ std::optional<ActionOutcome> CInstaller::DoCheckInstall(InstallSteps steps)
 
     // Visible is written where it is not set: into the user's cadrel.ini,
     // whose folder (DATADIR's WSTN, or the user's under USERS) must be there.
-    CheckProfileFolder(GetCadrelIniPath());
+    // It is the install's last step; a refusal found only then would leave
+    // the button in a toolbar that stays hidden.
+    const std::string cadrelIni = GetCadrelIniPath();
+    CheckProfileFolder(cadrelIni);
+    if (!IsToolbarShown())
+        CheckProfileWritable(cadrelIni);
     return std::nullopt;
 }
 

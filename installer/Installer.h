@@ -95,6 +95,11 @@ public:
     // Whether the launcher the button or menu item starts is in the
     // software folder.  A look that fails throws CFileException.
     bool HasLauncher() const;
+    // Whether the add-on, once its button or menu item is there, works for
+    // the user: the launcher is there, and on the toolbar route the user's
+    // custom toolbar is shown (cadrel.ini's Visible not 0), which only the
+    // install's last step sees to.  A look that fails throws CFileException.
+    bool IsComplete() const;
 
     const std::string& DataDir() const { return m_strDataDir; }
     // For a run for every host user, where SYSTEM follows settings that
@@ -125,6 +130,9 @@ private:
     // The document a cadrel.ini names (throws CFileException where it names
     // no usable path).
     std::string SettingsDocument(const std::string& cadrelIni) const;
+    // Whether the user's custom toolbar is shown: cadrel.ini's Visible read
+    // as a number, 0 where it is missing or no number.
+    bool IsToolbarShown() const;
 
     // The toolbar document as a file (ToolbarDocument.cpp).
     enum class ReadMode { detection, action };
@@ -183,6 +191,7 @@ private:
     std::string m_strDisplayIni;  // the terminal's dvtedisp.ini (menu route only)
     bool m_bUnicodeToolbar = false;  // the toolbar document is stored as UTF-16
     CFileStamp m_toolbarStamp;       // the toolbar document as it was read last
+    std::string m_toolbarBytes;      // and its bytes, as stored
     std::vector<std::string> m_leftBehind;  // files the current action's rewrite left
     // The toolbar document's text as the checks before an install read it,
     // which the install then works on; nothing when they did not read it.

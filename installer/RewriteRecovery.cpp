@@ -43,11 +43,17 @@ bool Remove(Files& files, Name name)
 
 Files::~Files() = default;
 
-bool IsFileRead(const FileFacts& read, const FileFacts& now)
+Identity IdentityOf(const FileFacts& read, const FileFacts& now, bool indexesKept)
 {
-    if (read.index != 0 && now.volume == read.volume && now.index == read.index)
-        return true;
-    return now.size == read.size && now.lastWrite == read.lastWrite;
+    if (read.index == 0 || !indexesKept)
+        return Identity::compareBytes;
+    return now.volume == read.volume && now.index == read.index ? Identity::fileRead
+                                                                : Identity::another;
+}
+
+bool KeepsIndex(const FileFacts& before, const FileFacts& after)
+{
+    return before.index != 0 && after.volume == before.volume && after.index == before.index;
 }
 
 AfterReplace DecideAfterReplace(unsigned long error, bool documentStands, bool temporaryStands,

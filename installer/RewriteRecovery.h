@@ -38,7 +38,7 @@ AfterReplace DecideAfterReplace(unsigned long error, bool documentStands, bool t
                                 int tries);
 
 // What is known of a file: where it is (the volume's serial number and the
-// file's index on it, which a rename keeps) and its stamp.
+// file's index on it, which a rename keeps on most volumes) and its stamp.
 struct FileFacts {
     unsigned long volume = 0;
     unsigned long long index = 0;
@@ -46,11 +46,20 @@ struct FileFacts {
     unsigned long long lastWrite = 0;
 };
 
-// Whether `now` is the very file `read` was taken of: the same volume and
-// file index.  A file system that gives no index (0) or gives a file a new
-// one when it is renamed (FAT numbers files by their directory entries) is
-// judged by the stamp: the same size and last-write time.
-bool IsFileRead(const FileFacts& read, const FileFacts& now);
+// Whether `now` is the very file `read` was taken of.  The same volume and
+// file index tell it is; another index (or volume) that it is not, however
+// alike the stamps: a host's save of the same size within the same
+// write-time tick is another file.  Where the volume gives no index (0) or
+// gives a file a new one when it is renamed (FAT numbers files by their
+// directory entries; `indexesKept` false), the index tells nothing: only
+// the bytes can, compared with the bytes that were read.
+enum class Identity { fileRead, another, compareBytes };
+Identity IdentityOf(const FileFacts& read, const FileFacts& now, bool indexesKept);
+
+// Whether the volume keeps a file's index through a rename, as seen on one
+// file before and after its rename (the new content, which ReplaceFile
+// renames onto the document's name).
+bool KeepsIndex(const FileFacts& before, const FileFacts& after);
 
 // What the recovery can see and do.  Each action returns false when it
 // failed; a move never replaces an existing file, a replacement does.
@@ -62,7 +71,7 @@ public:
     // or, under the backup name, anything but the empty placeholder: what
     // ReplaceFile moved there is never deleted unlooked at.
     virtual bool HoldsOriginal(Name name) = 0;
-    // The file under the name is the very file that was read (IsFileRead).
+    // The file under the name is the very file that was read (IdentityOf).
     virtual bool IsFileRead(Name name) = 0;
     virtual bool Move(Name from, Name to) = 0;
     virtual bool Replace(Name from, Name to) = 0;

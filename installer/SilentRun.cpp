@@ -212,13 +212,13 @@ Result Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
 }
 
 // The question a deployment tool asks: is the add-on there and working
-// (the button or menu item, and the launcher it starts), and if not, would
+// (the button or menu item, the launcher it starts, a toolbar shown), and if not, would
 // /install put it there?  Where /install would fail, so does the answer,
 // with the message /install would end with.
 Result Status(CRunLog& log, CInstaller& installer, const Detection& detection)
 {
     try {
-        if (detection.entry == Detection::Entry::there && installer.HasLauncher())
+        if (detection.entry == Detection::Entry::there && installer.IsComplete())
             return Ended(exitcode::kSuccess, msg::kEndInstalled);
     } catch (const CFileException& e) {
         log.Event("message", FileErrorOutcome(e).text);

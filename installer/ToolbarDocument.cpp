@@ -33,6 +33,7 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         bytes = file.ReadAll();
         m_toolbarStamp = file.GetStamp();
         file.Close();
+        m_toolbarBytes = bytes;
     }
     narrow = mode == ReadMode::action ? TextFromDisk(bytes) : bytes;
     const size_t nul = narrow.find('\0');
@@ -143,7 +144,7 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
         RewriteFile(ListedName(path),
                     m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text))
                                       : TextToDisk(ToNarrow(text)),
-                    m_toolbarStamp, leftOver);
+                    m_toolbarStamp, m_toolbarBytes, leftOver);
     } catch (const CFileChangedException&) {
         // The host saved the document after it was read: its save wins.
         return fail(msg::DocumentChanged(path));

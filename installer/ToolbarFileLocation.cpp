@@ -38,6 +38,11 @@ const char* CInstaller::HostUserDocumentRefusal(const std::string& document) con
     return DocumentRefusal(document, m_strSwDir, m_strDataDir);
 }
 
+bool CInstaller::IsToolbarShown() const
+{
+    return GetPrivateProfileIntA("Toolbar", "Visible", 0, GetCadrelIniPath().c_str()) != 0;
+}
+
 // The Path value is read whole: a path cut at the buffer's end would name
 // another file, and the install would create a new document there.  Only a
 // full path is taken; a relative one would be resolved against whatever

@@ -235,23 +235,6 @@ const std::string kMailButton =
 const std::string kLookalikeButton =
     Button("C:\\Kindharbour\\kh.bmp", "C:\\Kindharbour\\kh.exe", "kindharbour donations");
 
-const std::string kFirstInstallDocument =
-    "<CadrelleToolbar>\r\n"
-    "\t<BitmapSizeX>32</BitmapSizeX>\r\n"
-    "\t<BitmapSizeY>32</BitmapSizeY>\r\n"
-    "\t<Buttons>\r\n"
-    "\t\t<Button>\r\n"
-    "\t\t\t<Picture><![CDATA[C:\\Tessaly\\SW\\Content\\Toolbar Artwork\\Kindharbour.bmp]]>"
-    "</Picture>\r\n"
-    "\t\t\t<Transparent>N</Transparent>\r\n"
-    "\t\t\t<ActionType>E</ActionType>\r\n"
-    "\t\t\t<Action><![CDATA[C:\\Tessaly\\SW\\KindHarb.exe]]></Action>\r\n"
-    "\t\t\t<Argument><![CDATA[]]></Argument>\r\n"
-    "\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\r\n"
-    "\t\t</Button>\r\n"
-    "\t</Buttons>\r\n"
-    "</CadrelleToolbar>";
-
 // The text of a UTF-16 document whose characters are all ASCII; nothing for
 // any other bytes.
 std::optional<std::string> Utf16Text(const std::optional<std::string>& bytes)

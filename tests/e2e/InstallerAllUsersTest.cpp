@@ -141,7 +141,8 @@ protected:
                                  kSetupDir);
     }
 
-    // As an install for every user leaves the workstation, written directly.
+    // As an install for every user leaves the workstation, written directly:
+    // the button in every document, every user's toolbar shown.
     static void WriteInstalled()
     {
         WriteBytes(kLauncher, ReadBytes(Workstation::BuiltLauncher()).value_or(""));
@@ -149,6 +150,8 @@ protected:
         WriteBytes(kDefaultDocument, kOwnAndOther);
         WriteBytes(kAnnaDocument, kOwnAndOther);
         WriteBytes(kBertDocument, Utf16(kOwnAndOther));
+        for (const std::string& ini : {kWstnIni, kAnnaIni, kBertIni, kCarlaIni, kDmitriIni})
+            SetIniValue(ini, "Toolbar", "Visible", "1");
     }
 
     Workstation m_workstation;

@@ -661,12 +661,31 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
 // host put at the path stays there, whatever it took away stays away, and
 // the run says that the document changed.
 
+// Gives `to` the last-write time of `from`; false where that fails.
+bool CopyLastWriteTime(const std::string& from, const std::string& to)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE source = CreateFileA(from.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE target = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written{};
+    const bool copied = source != INVALID_HANDLE_VALUE && target != INVALID_HANDLE_VALUE &&
+                        GetFileTime(source, nullptr, nullptr, &written) &&
+                        SetFileTime(target, nullptr, nullptr, &written);
+    for (HANDLE h : {source, target})
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    return copied;
+}
+
 class RenamingHost {
 public:
     // `saved`: the host's new document, renamed onto the path; none: the
     // host only takes the old one away (its new one would follow later).
-    RenamingHost(const std::string& path, const std::optional<std::string>& saved)
-        : m_path(path), m_newName(path + ".new"), m_saves(saved.has_value()),
+    // `sameTime`: the new document is given the old one's last-write time
+    // first, as a save within the same tick of the file system's clock is.
+    RenamingHost(const std::string& path, const std::optional<std::string>& saved,
+                 bool sameTime = false)
+        : m_path(path), m_newName(path + ".new"), m_saves(saved.has_value()), m_sameTime(sameTime),
           m_scanner(0, 0, kPatience, [this] { Rename(); })
     {
         if (saved)
@@ -689,6 +708,8 @@ public:
 private:
     void Rename()
     {
+        if (m_saves && m_sameTime && !CopyLastWriteTime(m_path, m_newName))
+            return;
         // Replacing a file that another program holds open is refused where
         // renames lack POSIX semantics (Wine, and Windows before 10): the old
         // document goes first then.
@@ -703,6 +724,7 @@ private:
     std::string m_path;
     std::string m_newName;
     bool m_saves;
+    bool m_sameTime;
     std::atomic<bool> m_acted{false};
     std::atomic<bool> m_tookAway{false};
     VirusScanner m_scanner;  // last: its thread uses the members above
@@ -713,6 +735,11 @@ struct RenamingCase {
     int button;
     std::string before;
     bool hostSaves;  // the host renames a new document onto the path
+    // The host's new document; empty: the usual one, which adds a button.
+    std::string saved = {};
+    // The new document has the old one's size, and gets its last-write
+    // time: only the file index tells the two apart.
+    bool sameSizeAndTime = false;
 };
 
 const RenamingCase kRenamingCases[] = {
@@ -720,6 +747,10 @@ const RenamingCase kRenamingCases[] = {
     {"SaveRenamedOntoThePathOnRemove", kIdRemove,
      Crlf(Document(kFaresButton + kOwnButton, LargeComment())), true},
     {"DocumentRenamedAwayOnInstall", kIdOk, Crlf(Document(kFaresButton, LargeComment())), false},
+    // The host reorders the buttons: the same bytes in another order.
+    {"SaveOfTheSameSizeAndTimeRenamedOntoThePathOnInstall", kIdOk,
+     Crlf(Document(kFaresButton + kMailButton, LargeComment())), true,
+     Crlf(Document(kMailButton + kFaresButton, LargeComment())), true},
 };
 
 // A failing row names itself.
@@ -735,7 +766,9 @@ INSTANTIATE_TEST_SUITE_P(DataSafety, RenamingHostTest, testing::ValuesIn(kRenami
 TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
 {
     const RenamingCase& c = GetParam();
-    const std::string hostDocument = Crlf(Document(kMailButton + kFaresButton + kOwnButton));
+    const std::string hostDocument =
+        c.saved.empty() ? Crlf(Document(kMailButton + kFaresButton + kOwnButton)) : c.saved;
+    ASSERT_TRUE(!c.sameSizeAndTime || hostDocument.size() == c.before.size());
     const std::optional<std::string> expected =
         c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt;
     // The scanner sees the new file whenever it comes, but on a busy
@@ -748,8 +781,9 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
         InstallerRun run = OpenInstaller();
         ASSERT_TRUE(run.view.okEnabled) << run.view.note;
 
-        RenamingHost host(DocumentPath(), c.hostSaves ? std::optional<std::string>(hostDocument)
-                                                      : std::nullopt);
+        RenamingHost host(DocumentPath(),
+                          c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt,
+                          c.sameSizeAndTime);
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
         if (!host.HadItsMoment() && !tries.Last())
@@ -762,6 +796,79 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
         if (host.TookAway()) {
             EXPECT_EQ(ReadBytes(DocumentPath() + ".old"), c.before);
         }
+        EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Names(kSwDir, "CAToolbar.xml.*.bak"), std::vector<std::string>{});
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A host that saves by renaming may take the document away after the
+// install's checks have read it and before the install writes it (its new
+// one follows): the install then ends as "changed while running" and puts
+// nothing in the host's way.  The host here takes the document away as soon
+// as the install begins to copy the launcher, after its checks.
+
+class HostTakingAway {
+public:
+    explicit HostTakingAway(const std::string& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA launcher{};
+        if (!GetFileAttributesExA(Workstation::Launcher().c_str(), GetFileExInfoStandard, &launcher))
+            Fail("cannot look at " + Workstation::Launcher(), true);
+        m_thread = std::thread([this, path, launcher] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            WIN32_FILE_ATTRIBUTE_DATA now = launcher;
+            while (GetTickCount64() < deadline && now.nFileSizeLow == launcher.nFileSizeLow &&
+                   CompareFileTime(&now.ftLastWriteTime, &launcher.ftLastWriteTime) == 0)
+                GetFileAttributesExA(Workstation::Launcher().c_str(), GetFileExInfoStandard, &now);
+            m_tookAway = MoveFileExA(path.c_str(), (path + ".old").c_str(), 0) != 0;
+        });
+    }
+    ~HostTakingAway()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    HostTakingAway(const HostTakingAway&) = delete;
+    HostTakingAway& operator=(const HostTakingAway&) = delete;
+
+    bool TookAway()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_tookAway;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_tookAway{false};
+};
+
+TEST_F(DataSafetyTest, DocumentTakenAwayAfterTheChecksIsNotCreatedAnew)
+{
+    const std::string before = Crlf(Document(kFaresButton + kMailButton));
+    // The install may be quicker than the host on a busy machine and write
+    // the document first: the host then takes the installer's result away,
+    // and the case is tried afresh.  An install that creates a new document
+    // fails every try the host is in time for.
+    for (Tries tries; tries.Next();) {
+        SetUp();
+        WriteBytes(DocumentPath(), before);
+        InstallerRun run = OpenInstaller();
+        ASSERT_TRUE(run.view.okEnabled) << run.view.note;
+
+        HostTakingAway host(DocumentPath());
+        const std::string shown = Press(run, kIdOk);
+        run.process.WaitForExit();
+        ASSERT_TRUE(host.TookAway()) << "the host never saw the install begin";
+        if (ReadBytes(DocumentPath() + ".old") != before && !tries.Last())
+            continue;
+
+        EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
+        EXPECT_EQ(ReadBytes(DocumentPath()), std::nullopt);
+        EXPECT_EQ(ReadBytes(DocumentPath() + ".old"), before);
+        EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), std::nullopt);
         EXPECT_EQ(Names(kSwDir, "khb*.tmp"), std::vector<std::string>{});
         EXPECT_EQ(Names(kSwDir, "CAToolbar.xml.*.bak"), std::vector<std::string>{});
         return;

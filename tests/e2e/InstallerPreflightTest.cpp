@@ -11,6 +11,8 @@
 //   KH_LOCK_STAGE=prepare  lays the workstation out and lists the files to
 //                          lock (none for most cases) in C:\e2e\lock.txt
 //   KH_LOCK_STAGE=check    runs the installer and checks what it did
+//   KH_LOCK_STAGE=unlocked (only for a case whose prepare stage asked for it)
+//                          goes on once the files are unlocked again
 //
 // Run without KH_LOCK_STAGE, a case does both at once; one that needs a
 // locked file locks it itself on Windows (an entry that denies everyone the
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "Profile.h"
 #include "Snapshot.h"
 #include "ToolbarDocuments.h"
+#include "Wait.h"
 #include "Windows.h"
 #include "Workstation.h"
 
@@ -39,6 +43,9 @@ namespace {
 using namespace e2e;
 
 const char kLockList[] = "C:\\e2e\\lock.txt";
+// Written by a case's prepare stage that goes on once the files are
+// unlocked again (KH_LOCK_STAGE=unlocked).
+const char kThenUnlocked[] = "C:\\e2e\\then-unlocked.txt";
 
 const std::string kInstaller = std::string(kSetupDir) + "\\KindharbourAddon.exe";
 const std::string kDocument = Workstation::ToolbarDocument();
@@ -128,6 +135,8 @@ enum class Obstacle {
     noButtonsEndTag,          // a document without </Buttons>
     lockedDocument,           // a read-only document whose attributes cannot be cleared
     documentFolderMissing,    // cadrel.ini's Path names a folder that is not there
+    mixedSeparatorsFolderMissing,  // the same, spelt with "\" and "/"
+    cadrelIniUnwritable,      // cadrel.ini, with Visible=0, refuses every write
     dataDirWithoutBackslash,  // DATADIR=C:\Tessaly\Data
     userWithoutFolder,        // username=agent7, no USERS\agent7 under DATADIR
     packageWithoutPicture,    // no Kindharbour.bmp beside the installer
@@ -165,6 +174,14 @@ std::string LayOut(Obstacle obstacle)
     case Obstacle::documentFolderMissing:
         SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", "C:\\Tessaly\\Bars\\CAToolbar.xml");
         break;
+    case Obstacle::mixedSeparatorsFolderMissing:
+        // C:\Tessaly\ is there: a cut at the last backslash only would
+        // take that for the document's folder.
+        SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", "C:\\Tessaly\\Bars/CAToolbar.xml");
+        break;
+    case Obstacle::cadrelIniUnwritable:
+        WriteBytes(Workstation::CadrelIni(), "[Toolbar]\r\nVisible=0\r\n");
+        return Workstation::CadrelIni();
     case Obstacle::dataDirWithoutBackslash:
         SetWinIniValue("Tallowmere", "DATADIR", "C:\\Tessaly\\Data");
         break;
@@ -220,6 +237,8 @@ const PreflightCase kCases[] = {
      {kInfo, Note(LockedText(kDocument)), kFailed}},
     Checked("DocumentFolderMissing", Obstacle::documentFolderMissing,
             InvalidPath("C:\\Tessaly\\Bars\\CAToolbar.xml")),
+    Checked("DocumentFolderMissingMixedSeparators", Obstacle::mixedSeparatorsFolderMissing,
+            InvalidPath("C:\\Tessaly\\Bars/CAToolbar.xml")),
     Checked("DataDirWithoutBackslash", Obstacle::dataDirWithoutBackslash,
             InvalidPath("C:\\Tessaly\\DataWSTN\\cadrel.ini")),
     Checked("UserWithoutFolder", Obstacle::userWithoutFolder,
@@ -274,12 +293,35 @@ TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
     }
 }
 
-// The button is there, its launcher is not: the add-on does not work, and
-// an install completes it.
-class LauncherMissingTest : public testing::Test {};
+// The button is there, but the add-on does not work: its launcher is
+// missing, or the user's custom toolbar is hidden (Visible=0, which only
+// the install's last step sets).  /status says "not installed", and an
+// install completes it.
 
-TEST_F(LauncherMissingTest, StatusSaysNotInstalledAndInstallCompletesIt)
+struct IncompleteCase {
+    const char* name;
+    bool launcher;        // KindHarb.exe is in SWDIR
+    const char* visible;  // cadrel.ini's Visible
+    std::vector<std::string> changedByInstall;
+};
+
+void PrintTo(const IncompleteCase& c, std::ostream* out) { *out << c.name; }
+
+const IncompleteCase kIncompleteCases[] = {
+    {"LauncherMissing", false, "1", {kLauncher, kPicture, kDocument}},
+    {"ToolbarHidden", true, "0", {kLauncher, kPicture, kDocument, Workstation::CadrelIni()}},
+};
+
+class IncompleteTest : public testing::TestWithParam<IncompleteCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Preflight, IncompleteTest, testing::ValuesIn(kIncompleteCases),
+                         [](const testing::TestParamInfo<IncompleteCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(IncompleteTest, StatusSaysNotInstalledAndInstallCompletesIt)
 {
+    const IncompleteCase& c = GetParam();
     if (Stage() == "prepare") {
         MakeFolders("C:\\e2e");
         WriteBytes(kLockList, "");
@@ -288,9 +330,11 @@ TEST_F(LauncherMissingTest, StatusSaysNotInstalledAndInstallCompletesIt)
     Workstation workstation;
     workstation.Reset();
     workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    if (c.launcher)
+        WriteBytes(kLauncher, "an older KindHarb.exe");
     WriteBytes(kPicture, "an older picture");
     WriteBytes(kDocument, kToolbarWithOwnButton);
-    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", "1");
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Visible", c.visible);
     const std::string present = Note(ButtonPresentNote("Cadrelle"));
 
     CommandRun run = RunInstaller("/status");
@@ -299,17 +343,208 @@ TEST_F(LauncherMissingTest, StatusSaysNotInstalledAndInstallCompletesIt)
 
     run = RunInstaller("/install");
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.events,
-              (std::vector<std::string>{kInfo, present, Changed(kLauncher), Changed(kPicture),
-                                        Changed(kDocument), Message(kButtonAdded),
-                                        Exit(0, "installed")}));
+    std::vector<std::string> events = {kInfo, present};
+    for (const std::string& file : c.changedByInstall)
+        events.push_back(Changed(file));
+    events.push_back(Message(kButtonAdded));
+    events.push_back(Exit(0, "installed"));
+    EXPECT_EQ(run.events, events);
     EXPECT_EQ(ReadBytes(kLauncher), ReadBytes(Workstation::BuiltLauncher()));
     EXPECT_EQ(ReadBytes(kPicture), ReadBytes(Workstation::ShippedPicture()));
     EXPECT_EQ(ReadBytes(kDocument), kToolbarWithOwnButton);
+    EXPECT_EQ(IniValue(Workstation::CadrelIni(), "Toolbar", "Visible"), "1");
 
     run = RunInstaller("/status");
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, present, Exit(0, "installed")}));
 }
 
+// The install's last write, Visible in the user's cadrel.ini, is tried
+// before its first change: with cadrel.ini refusing writes, /status and
+// /install say so and nothing changes; once it takes writes again, the
+// install completes.  Under Wine, as root, only an immutable file
+// (chattr +i) refuses a write, so the case runs in three stages under
+// locked-attributes.sh: prepare, check (locked), unlocked.  On Windows it
+// denies everyone the right to write the file, and takes the entry away.
+
+const char kCadrelIniUnderWine[] =
+    "needs a cadrel.ini that refuses writes: under Wine, run as root, only locked-attributes.sh "
+    "makes one (chattr +i)";
+
+TEST(CadrelIniTest, UnwritableStopsTheInstallBeforeItsFirstChange)
+{
+    const std::string cadrelIni = Workstation::CadrelIni();
+    AccessEntries lock;  // the Windows form of the lock
+    if (Stage() == "prepare") {
+        const std::string locked = LayOut(Obstacle::cadrelIniUnwritable);
+        MakeFolders("C:\\e2e");
+        WriteBytes(kLockList, locked + "\n");
+        WriteBytes(kThenUnlocked, "");
+        return;
+    }
+    if (Stage().empty()) {
+        E2E_SKIP_UNDER_WINE(kCadrelIniUnderWine);
+        lock.Deny(LayOut(Obstacle::cadrelIniUnwritable), FILE_WRITE_DATA | FILE_APPEND_DATA);
+    }
+
+    if (Stage() != "unlocked") {
+        const std::vector<std::string> refused = {
+            kInfo, kReady, Message("Access to " + cadrelIni + " was denied."), kFailed};
+        const Snapshot before = TakeSnapshot();
+        for (const char* command : {"/status", "/install", "/status"}) {
+            SCOPED_TRACE(command);
+            const CommandRun run = RunInstaller(command);
+            EXPECT_EQ(run.exitCode, 1603u);
+            EXPECT_EQ(run.events, refused);
+            EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
+        }
+        if (!Stage().empty())
+            return;
+        lock.Restore();
+    }
+
+    CommandRun run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 10u);
+    EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, kReady, Exit(10, "not installed")}));
+    run = RunInstaller("/install");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.events,
+              (std::vector<std::string>{kInfo, kReady, Changed(kLauncher),
+                                        Changed(Workstation::LauncherSettings()), Changed(kPicture),
+                                        Changed(kDocument), Changed(cadrelIni),
+                                        Message(kButtonAdded), Exit(0, "installed")}));
+    EXPECT_EQ(ReadBytes(kDocument), kFirstInstallDocument);
+    EXPECT_EQ(ReadBytes(cadrelIni), "[Toolbar]\r\nVisible=1\r\n");
+    run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, Note(ButtonPresentNote("Cadrelle")),
+                                                    Exit(0, "installed")}));
+}
+
+// A Path spelt with slashes names the same document as with backslashes:
+// in a folder that is there, it is no invalid path.
+
+struct SlashPathCase {
+    const char* name;
+    std::optional<std::string> before;  // the document; nothing: none yet
+    std::string after;
+};
+
+void PrintTo(const SlashPathCase& c, std::ostream* out) { *out << c.name; }
+
+const SlashPathCase kSlashPathCases[] = {
+    {"NewDocument", std::nullopt, kFirstInstallDocument},
+    {"ExistingDocument", kOtherOnly, Crlf(Document(kFaresButton + kOwnButton))},
+};
+
+class SlashPathTest : public testing::TestWithParam<SlashPathCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Preflight, SlashPathTest, testing::ValuesIn(kSlashPathCases),
+                         [](const testing::TestParamInfo<SlashPathCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(SlashPathTest, IsTheDocumentInItsFolder)
+{
+    const SlashPathCase& c = GetParam();
+    if (Stage() == "prepare") {
+        MakeFolders("C:\\e2e");
+        WriteBytes(kLockList, "");
+        return;
+    }
+    const std::string path = "C:/Tessaly/Bars/CAToolbar.xml";
+    const std::string document = "C:\\Tessaly\\Bars\\CAToolbar.xml";
+    Workstation workstation;
+    workstation.Reset();
+    workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+    MakeFolders("C:\\Tessaly\\Bars");
+    if (c.before)
+        WriteBytes(document, *c.before);
+    SetIniValue(Workstation::CadrelIni(), "Toolbar", "Path", path);
+
+    CommandRun run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 10u);
+    EXPECT_EQ(run.events, (std::vector<std::string>{kInfo, kReady, Exit(10, "not installed")}));
+    run = RunInstaller("/install");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.events,
+              (std::vector<std::string>{kInfo, kReady, Changed(kLauncher), Changed(kPicture),
+                                        Changed(path), Changed(Workstation::CadrelIni()),
+                                        Message(kButtonAdded), Exit(0, "installed")}));
+    EXPECT_EQ(ReadBytes(document), c.after);
+    EXPECT_EQ(Names("C:\\Tessaly\\Bars\\", "*"), std::vector<std::string>{"CAToolbar.xml"});
+    run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+// /status only looks: a read-only document or display settings file, which
+// an install would make writable, keeps its attributes and its change time
+// (a look that set the attributes, even to what they were, would move it).
+
+// The time of the file's last change of any kind, attributes included.
+LARGE_INTEGER ChangeTime(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    FILE_BASIC_INFO info{};
+    const bool read = file != INVALID_HANDLE_VALUE &&
+                      GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!read)
+        Fail("cannot read the change time of " + path, true);
+    return info.ChangeTime;
+}
+
+struct ReadOnlyLookCase {
+    const char* name;
+    bool menu;
+    DWORD attributes;
+};
+
+void PrintTo(const ReadOnlyLookCase& c, std::ostream* out) { *out << c.name; }
+
+const ReadOnlyLookCase kReadOnlyLookCases[] = {
+    {"Document", false, FILE_ATTRIBUTE_READONLY},
+    {"HiddenDocument", false, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+    {"DisplaySettings", true, FILE_ATTRIBUTE_READONLY},
+};
+
+class ReadOnlyLookTest : public testing::TestWithParam<ReadOnlyLookCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Preflight, ReadOnlyLookTest, testing::ValuesIn(kReadOnlyLookCases),
+                         [](const testing::TestParamInfo<ReadOnlyLookCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_P(ReadOnlyLookTest, StatusLeavesItsAttributesAndChangeTime)
+{
+    const ReadOnlyLookCase& c = GetParam();
+    if (Stage() == "prepare") {
+        MakeFolders("C:\\e2e");
+        WriteBytes(kLockList, "");
+        return;
+    }
+    Workstation workstation;
+    workstation.Reset();
+    std::string file;
+    if (c.menu) {
+        workstation.AddHostProgram("tmlogon.exe", HostVersion{std::nullopt, "3.60"});
+        file = Workstation::DisplayIni();
+        WriteBytes(file, "[DELVA_COMPANIONS]\r\nNotes=EXE\r\n");
+    } else {
+        workstation.AddHostProgram("cadrel.exe", HostVersion{"3.10.0.0", std::nullopt});
+        file = kDocument;
+        WriteBytes(file, kOtherOnly);
+    }
+    SetAttributes(file, c.attributes);
+    const DWORD attributes = Attributes(file);
+    const LARGE_INTEGER changed = ChangeTime(file);
+
+    const CommandRun run = RunInstaller("/status");
+    EXPECT_EQ(run.exitCode, 10u);
+    EXPECT_EQ(Attributes(file), attributes);
+    EXPECT_EQ(ChangeTime(file).QuadPart, changed.QuadPart);
+}
 }  // namespace

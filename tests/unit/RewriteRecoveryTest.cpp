@@ -226,31 +226,61 @@ TEST(Settle, DeletesTheFileReadAndPutsAnotherProgramsFileBack)
     }
 }
 
-TEST(IsFileRead, IsTheSamePlaceOnTheVolumeOrElseTheSameStamp)
+TEST(IdentityOf, IsTheSamePlaceOnTheVolumeOrElseTheBytesTell)
 {
+    using rewrite::Identity;
     const rewrite::FileFacts read{0x1234, 77, 4096, 133000000000000000};
+    const rewrite::FileFacts noIndex{0x1234, 0, 4096, 133000000000000000};
     const struct {
         const char* name;
-        rewrite::FileFacts now;
-        bool isFileRead;
+        rewrite::FileFacts read, now;
+        bool indexesKept;
+        Identity identity;
     } cases[] = {
-        {"the same file", read, true},
-        {"the same file, written since", {0x1234, 77, 5000, 133000000000000001}, true},
-        {"another file", {0x1234, 78, 5000, 133000000000000001}, false},
-        {"another file of the same size", {0x1234, 78, 4096, 133000000000000001}, false},
-        {"the same index on another volume", {0x9999, 77, 5000, 133000000000000001}, false},
-        // FAT numbers a file by its directory entry, which a rename moves.
-        {"renamed on FAT: a new index, the same stamp", {0x1234, 91, 4096, 133000000000000000},
-         true},
+        {"the same file", read, read, true, Identity::fileRead},
+        {"the same file, written since", read, {0x1234, 77, 5000, 133000000000000001}, true,
+         Identity::fileRead},
+        {"another file", read, {0x1234, 78, 5000, 133000000000000001}, true, Identity::another},
+        {"another file of the same size", read, {0x1234, 78, 4096, 133000000000000001}, true,
+         Identity::another},
+        // A host's save of reordered buttons within the same write-time tick.
+        {"another index, same size and time: not the file read", read,
+         {0x1234, 78, 4096, 133000000000000000}, true, Identity::another},
+        {"the same index on another volume", read, {0x9999, 77, 4096, 133000000000000000}, true,
+         Identity::another},
+        // FAT numbers a file by its directory entry, which a rename moves:
+        // neither a new index nor the same one tells anything there.
+        {"renamed on FAT: a new index, the same stamp", read, {0x1234, 91, 4096, 133000000000000000},
+         false, Identity::compareBytes},
+        {"renamed on FAT: the same index", read, read, false, Identity::compareBytes},
+        // A volume that gives no index.
+        {"no index, the same stamp", noIndex, noIndex, true, Identity::compareBytes},
+        {"no index, another stamp", noIndex, {0x1234, 0, 5000, 133000000000000001}, true,
+         Identity::compareBytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rewrite::IsFileRead(read, c.now), c.isFileRead);
+        EXPECT_EQ(rewrite::IdentityOf(c.read, c.now, c.indexesKept), c.identity);
     }
-    // A file system that gives no index: only the stamp tells.
-    const rewrite::FileFacts noIndex{0x1234, 0, 4096, 133000000000000000};
-    EXPECT_TRUE(rewrite::IsFileRead(noIndex, noIndex));
-    EXPECT_FALSE(rewrite::IsFileRead(noIndex, {0x1234, 0, 5000, 133000000000000001}));
+}
+
+TEST(KeepsIndex, OnlyTheSameNonZeroIndexOnTheSameVolume)
+{
+    const rewrite::FileFacts before{0x1234, 77, 4096, 133000000000000000};
+    const struct {
+        const char* name;
+        rewrite::FileFacts before, after;
+        bool kept;
+    } cases[] = {
+        {"the same index, written since", before, {0x1234, 77, 5000, 133000000000000001}, true},
+        {"a new index (FAT)", before, {0x1234, 91, 4096, 133000000000000000}, false},
+        {"another volume", before, {0x9999, 77, 4096, 133000000000000000}, false},
+        {"no index", {0x1234, 0, 4096, 0}, {0x1234, 0, 4096, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite::KeepsIndex(c.before, c.after), c.kept);
+    }
 }
 
 TEST(Recover, TriesEachMoveAndDeletionABoundedNumberOfTimes)

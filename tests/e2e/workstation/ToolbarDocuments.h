@@ -30,4 +30,22 @@ inline const std::string kFaresButton =
 inline const std::string kOwnAndOther = Crlf(Document(kFaresButton + kOwnButton));
 inline const std::string kOtherOnly = Crlf(Document(kFaresButton));
 
+// The document a first install creates where there was none, as on disk.
+inline const std::string kFirstInstallDocument =
+    "<CadrelleToolbar>\r\n"
+    "\t<BitmapSizeX>32</BitmapSizeX>\r\n"
+    "\t<BitmapSizeY>32</BitmapSizeY>\r\n"
+    "\t<Buttons>\r\n"
+    "\t\t<Button>\r\n"
+    "\t\t\t<Picture><![CDATA[C:\\Tessaly\\SW\\Content\\Toolbar Artwork\\Kindharbour.bmp]]>"
+    "</Picture>\r\n"
+    "\t\t\t<Transparent>N</Transparent>\r\n"
+    "\t\t\t<ActionType>E</ActionType>\r\n"
+    "\t\t\t<Action><![CDATA[C:\\Tessaly\\SW\\KindHarb.exe]]></Action>\r\n"
+    "\t\t\t<Argument><![CDATA[]]></Argument>\r\n"
+    "\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\r\n"
+    "\t\t</Button>\r\n"
+    "\t</Buttons>\r\n"
+    "</CadrelleToolbar>";
+
 }  // namespace e2e
