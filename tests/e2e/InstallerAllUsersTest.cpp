@@ -520,7 +520,7 @@ TEST_F(AllUsersTest, AHideThatFailsKeepsTheSharedDocumentAndTheNextRunCompletes)
     EXPECT_EQ(ReadBytes(kDefaultDocument), kOwnOnly);
     EXPECT_EQ(IniValue(kWstnIni, "Toolbar", "Visible"), "1");
     EXPECT_EQ(IniValue(kCarlaIni, "Toolbar", "Visible"), "1");
-    EXPECT_FALSE(Exists(kDmitriIni));
+    EXPECT_EQ(IniValue(kDmitriIni, "Toolbar", "Visible"), "1");
     EXPECT_TRUE(Exists(kLauncher));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), Sorted({kAnnaDocument, kBertDocument}));
 
