@@ -191,9 +191,18 @@ finish() {
 # test, and minutes long.  The full command runs it as a stage of its own.
 package_check=reproducible_package
 
-x86_64_e2e() {  # x86_64_e2e [CTEST_ARGS...]
-  tests/wine/wine-session.sh build/x86_64-e2e/wineprefix -- \
-    ctest --test-dir build/x86_64-e2e --output-on-failure "$@"
+x86_64_e2e() {  # x86_64_e2e PREFIX [CTEST_ARGS...]: in build/x86_64-e2e/PREFIX
+  tests/wine/wine-session.sh "build/x86_64-e2e/$1" -- \
+    ctest --test-dir build/x86_64-e2e --output-on-failure "${@:2}"
+}
+
+# The x86_64 end-to-end tests in two lanes side by side, each in a prefix of
+# its own (the tests of one prefix run one at a time): these programs in the
+# second, every other in the first, about half the time each.
+x86_64_second_half='^(e2e_installer_detection|e2e_installer_actions|e2e_installer_data_safety_folders|e2e_installer_code_pages|e2e_installer_all_users|e2e_launcher|e2e_locked_attributes)$'
+x86_64_stages() {
+  stage x86_64 "x86_64 end-to-end tests, first half" x86_64_e2e wineprefix -E "$x86_64_second_half"
+  stage x86_64b "x86_64 end-to-end tests, second half" x86_64_e2e wineprefix-2 -R "$x86_64_second_half"
 }
 
 # ---------------------------------------------------------------------------
@@ -201,7 +210,7 @@ quick_run() {  # quick_run [NAME...]: the daily loop
   prepare "building (native, x86_64)" scripts/build.sh native x86_64-e2e
   if [ $# = 0 ]; then
     stage unit "unit tests" ctest --test-dir build/native --output-on-failure -E "^$package_check\$"
-    stage x86_64 "x86_64 end-to-end tests" x86_64_e2e
+    x86_64_stages
   else
     # Each name must match a test of one of the two trees: a misspelt one
     # would otherwise pass by running nothing.
@@ -215,7 +224,7 @@ quick_run() {  # quick_run [NAME...]: the daily loop
     [ ${#unit[@]} = 0 ] ||
       stage unit "unit tests: ${unit[*]}" ctest --test-dir build/native --output-on-failure -R "$(regex "${unit[@]}")"
     [ ${#e2e[@]} = 0 ] ||
-      stage x86_64 "x86_64 end-to-end tests: ${e2e[*]}" x86_64_e2e -R "$(regex "${e2e[@]}")"
+      stage x86_64 "x86_64 end-to-end tests: ${e2e[*]}" x86_64_e2e wineprefix -R "$(regex "${e2e[@]}")"
   fi
   run_stages
   finish
@@ -246,7 +255,7 @@ full_run() {
   stage native "fuzzing the toolbar text operations (30 s)" tests/fuzz/run-fuzz.sh build/fuzz 30
   stage native "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
   stage native "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
-  stage x86_64 "x86_64 end-to-end tests" x86_64_e2e
+  x86_64_stages
   stage kit "test kit: packed twice, the same bytes; its programs are the package's" \
     tests/kit/check-kit.sh build/package
   stage kit "i686 end-to-end tests: the test kit alone in a fresh 32-bit Wine prefix (shipped programs)" \
