@@ -272,8 +272,9 @@ int Run(const Options& options)
     }
 
     // Windows ends a console program 5 s after its window is closed, and
-    // sends no logoff or shutdown event to one that loads user32 (as the
-    // runner's test programs do): the putting back can then be cut short.
+    // sends no logoff or shutdown event to one that loads user32 (the
+    // runner does, for wsprintf and CharLowerBuff): the putting back can
+    // then be cut short, and only the next run finishes it.
     Print(L"Keep this window open and stay signed in until the last line: closing it, signing out or");
     Print(L"shutting down during the run leaves things to put back, which the next run does first.");
     if (!SaveState())

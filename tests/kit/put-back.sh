@@ -61,8 +61,9 @@ registry_text() {
   rm -f "$(c registry.reg)"
 }
 
-# Everything the runner must put back, as text to compare.
-snapshot() {
+# Everything the runner must put back, as text to compare: the files and
+# WIN.INI, read on the Linux side, then the registry.
+snapshot_files() {
   echo "== files"
   (cd "$(c '')" && LC_ALL=C find Tessaly KindharbourSetup e2e Tessaly.kindharbour-kit-saved windows/KindHarb.ini \
      -print0 2>/dev/null | LC_ALL=C sort -z | xargs -0 -r sha256sum 2>&1 | sed 's/: Is a directory$//') || true
@@ -70,11 +71,14 @@ snapshot() {
   section_bytes | od -An -c
   echo "== the rest of WIN.INI"
   other_bytes | sha256sum
+}
+snapshot() {
+  snapshot_files
   echo "== the registry"
   registry_text
 }
 
-saved_state() { registry_text | grep -qi '^\[HKEY_LOCAL_MACHINE\\Software\\KindharbourTestKit\]'; }
+saved_state() { "$WINELOADER" reg.exe query 'HKLM\Software\KindharbourTestKit' > /dev/null 2>&1; }
 
 same_as() {  # same_as WHAT BEFORE: the machine as BEFORE
   local now
@@ -149,6 +153,7 @@ inside() {
   hold=$(c kit-hold)
   seed_registry
 
+  local t=$SECONDS
   echo "-- [Tallowmere] with a comment line and a key twice: refused, nothing changed"
   seed '; the host suite'"'"'s settings' 'SWDIR=C:\Tessaly\SW\' 'DATADIR=C:\Tessaly\Data\' 'SWDIR=D:\Other\'
   before=$(snapshot)
@@ -159,9 +164,11 @@ inside() {
   says "$log.1" '^Nothing was changed\.$' "the refusal"
   same_as "the refused run" "$before"
 
+  echo "   $((SECONDS - t)) s"; t=$SECONDS
   echo "-- a run, and a second run started while it holds: refused, nothing lost"
+  # The registry as the refused run left it, which is as seeded.
   seed 'SWDIR=C:\Tessaly\SW\' 'DATADIR=C:\Tessaly\Data\' 'username=agent7'
-  before=$(snapshot)
+  before=$(snapshot_files; echo "== the registry"; sed -n '/^== the registry$/,$p' <<< "$before" | tail -n +2)
   : > "$hold"
   rm -f "$(c e2e/KIT-CHANGED.txt)"
   local first
@@ -181,6 +188,7 @@ inside() {
   passed "$log.2" "the first run"
   same_as "the first run" "$before"
 
+  echo "   $((SECONDS - t)) s"; t=$SECONDS
   echo "-- a run killed half-way, then the next run"
   : > "$hold"
   rm -f "$(c e2e/KIT-CHANGED.txt)"
@@ -199,6 +207,7 @@ inside() {
   says "$log.5" '^An earlier run was interrupted \(its saved state was made .*\): putting back what it saved first\.$' "the run after the killed one"
   passed "$log.5" "the run after the killed one"
   same_as "the run after the killed one" "$before"
+  echo "   $((SECONDS - t)) s"
   echo "put-back.sh: refused, concurrent and killed runs: everything put back"
 }
 

@@ -18,6 +18,7 @@
 # Then tests/kit/put-back.sh runs the kit on a seeded copy of the prefix:
 # refused, concurrent and killed runs, everything put back byte for byte.
 #   run-kit.sh KIT_ZIP WINE32_FOLDER PREFIX_DIR
+# The prefix has a drive Q: (an empty folder), as many offices map one.
 # PREFIX_DIR is replaced by a copy of a pristine prefix, PREFIX_DIR-pristine,
 # which is made only when missing or made by another Wine or another
 # wine-session.sh (copying one is as fresh as making one, and much faster).
@@ -132,6 +133,10 @@ echo "-- a fresh 32-bit prefix (a copy of the pristine one) took $((SECONDS - st
 rm -f "$prefix/dosdevices/z:"
 mkdir "$prefix/drive_c/kit"
 (cd "$prefix/drive_c/kit" && unzip -q "$kit_zip")
+# A drive Q: as many offices map one: the cases of a drive that is not
+# there must find a letter that is free rather than take Q: for one.
+mkdir "$prefix/q-drive"
+ln -s ../q-drive "$prefix/dosdevices/q:"
 
 log=$(mktemp)
 trap 'rm -f "$log" "$log".*' EXIT
