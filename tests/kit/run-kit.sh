@@ -64,7 +64,7 @@ inside() {
   cp "$win_ini" "$log.win.ini"
 
   echo "-- without /change-this-machine: must refuse and change nothing"
-  env CI=true -u GITHUB_ACTIONS -u TF_BUILD -u GITLAB_CI -u APPVEYOR -u CIRCLECI -u BUILDKITE \
+  env -u GITHUB_ACTIONS -u TF_BUILD -u GITLAB_CI -u APPVEYOR -u CIRCLECI -u BUILDKITE CI=true \
     "$WINELOADER" cmd.exe /c 'C:\kit\run-tests.cmd' \
     > "$log.refused" 2>&1 || status=$?
   tr -d '\r' < "$log.refused"
