@@ -20,6 +20,9 @@
 # After each: the files (SHA-256 of each), the section's bytes, the rest of
 # WIN.INI, "reg export" of the keys, and no saved state
 # (HKLM\Software\KindharbourTestKit), all as seeded.
+# tests/kit/run-kit.sh runs this inside its own session, on its prefix
+# once the fresh run has shown it as it was (put-back.sh --inside LOG).  To
+# run it alone:
 #   put-back.sh KIT_ZIP WINE32_FOLDER PRISTINE_PREFIX WORK_PREFIX
 # WORK_PREFIX is replaced by a copy of PRISTINE_PREFIX, and deleted at the end
 # when everything passed.

@@ -15,8 +15,9 @@
 #     (HKLM\Software\KindharbourTestKit), none of the tests' folders, and
 #     nothing in C:\kit\results but the XML reports and the runner's
 #     runner-started.txt.
-# Then tests/kit/put-back.sh runs the kit on a seeded copy of the prefix:
-# refused, concurrent and killed runs, everything put back byte for byte.
+# Then, in the same prefix, tests/kit/put-back.sh seeds what a host suite's
+# machine holds and runs the kit on it: refused, concurrent and killed runs,
+# everything put back byte for byte.
 #   run-kit.sh KIT_ZIP WINE32_FOLDER PREFIX_DIR
 # The prefix has a drive Q: (an empty folder), as many offices map one.
 # PREFIX_DIR is replaced by a copy of a pristine prefix, PREFIX_DIR-pristine,
@@ -101,6 +102,12 @@ inside() {
   [[ $line =~ ^([0-9]+)\ passed,\ 0\ failed, ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] ||
     fail "the kit's closing line is \"$line\""
   echo "run-kit.sh: $line"
+
+  # The same prefix, now shown to be as it was, seeded for the put-back
+  # runs: a session and a copy fewer.
+  start=$SECONDS
+  "$here/put-back.sh" --inside "$log.put-back"
+  echo "-- the put-back runs took $((SECONDS - start)) s"
 }
 
 if [ "${1:-}" = --inside ]; then
@@ -142,4 +149,3 @@ log=$(mktemp)
 trap 'rm -f "$log" "$log".*' EXIT
 "$session" --wine32 "$wine32" "$prefix" -- "$0" --inside "$log"
 
-"$here/put-back.sh" "$kit_zip" "$wine32" "$pristine" "$prefix-put-back"
