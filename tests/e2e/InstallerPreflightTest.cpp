@@ -130,6 +130,19 @@ CommandRun RunInstaller(const std::string& command)
 // ---------------------------------------------------------------------------
 // The workstations
 
+// A drive letter no drive has here, "Q:" where it is free: on a machine
+// with Q: mapped, that drive would be looked at.
+std::string UnmappedDrive()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (const char letter : std::string("QRSTUVWXYZPONMLKJIHGFED")) {
+        if (!(drives & (1u << (letter - 'A'))))
+            return std::string(1, letter) + ":";
+    }
+    return "Q:";
+}
+const std::string kUnmappedDrive = UnmappedDrive();
+
 enum class Obstacle {
     artworkFolderMissing,     // no Content\Toolbar Artwork under SWDIR
     noButtonsEndTag,          // a document without </Buttons>
@@ -142,8 +155,8 @@ enum class Obstacle {
     packageWithoutPicture,    // no Kindharbour.bmp beside the installer
     packageWithoutLauncher,   // no KindHarb.exe beside the installer
     menuPackageWithoutLauncher,  // the same on the menu route
-    unmappedSwDrive,          // SWDIR on drive Q:, which does not exist
-    unmappedDataDrive,        // DATADIR on drive Q:, which does not exist
+    unmappedSwDrive,          // SWDIR on kUnmappedDrive
+    unmappedDataDrive,        // DATADIR on kUnmappedDrive
 };
 
 // Lays the workstation out; gives the file to lock, if any.
@@ -195,10 +208,10 @@ std::string LayOut(Obstacle obstacle)
         DeleteIfAny(std::string(kSetupDir) + "\\KindHarb.exe");
         break;
     case Obstacle::unmappedSwDrive:
-        SetWinIniValue("Tallowmere", "SWDIR", "Q:\\SW\\");
+        SetWinIniValue("Tallowmere", "SWDIR", kUnmappedDrive + "\\SW\\");
         break;
     case Obstacle::unmappedDataDrive:
-        SetWinIniValue("Tallowmere", "DATADIR", "Q:\\Data\\");
+        SetWinIniValue("Tallowmere", "DATADIR", kUnmappedDrive + "\\Data\\");
         break;
     case Obstacle::menuPackageWithoutLauncher:
         break;
@@ -252,11 +265,11 @@ const PreflightCase kCases[] = {
             Note(ReadyNote("Tallowmere"))),
     // Nothing can be looked at on a drive that is not there: no "no host".
     {"SwDirOnUnmappedDrive", Obstacle::unmappedSwDrive,
-     {DriveNote("Q:", "SWDIR"), kFailed},
-     {DriveNote("Q:", "SWDIR"), kFailed}},
+     {DriveNote(kUnmappedDrive, "SWDIR"), kFailed},
+     {DriveNote(kUnmappedDrive, "SWDIR"), kFailed}},
     {"DataDirOnUnmappedDrive", Obstacle::unmappedDataDrive,
-     {kInfo, DriveNote("Q:", "DATADIR"), kFailed},
-     {kInfo, DriveNote("Q:", "DATADIR"), kFailed}},
+     {kInfo, DriveNote(kUnmappedDrive, "DATADIR"), kFailed},
+     {kInfo, DriveNote(kUnmappedDrive, "DATADIR"), kFailed}},
 };
 
 class PreflightTest : public testing::TestWithParam<PreflightCase> {};

@@ -1,10 +1,14 @@
 // End-to-end tests of what only Windows can answer: the access-control lists
-// and the owner of a toolbar document that an install and a remove rewrite,
+// of a toolbar document that an install and a remove rewrite,
 // a document the user may write but not delete, and Microsoft's own XML
 // parser on a UTF-16 document.  Wine enforces no access-control entry, and
 // its XML parser is not Microsoft's: under Wine every case is skipped, with
 // the reason.  The installer runs from its command line, without windows.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sddl.h>
 
 #include <algorithm>
 #include <optional>
@@ -56,12 +60,49 @@ protected:
     Workstation m_workstation;
 };
 
-// The document's owner and its access-control list, an entry of its own
-// included, come through an install and a remove as they were: ReplaceFile
-// carries the list over to the new file, and the owner is the one the test
-// gave it (the Administrators group, which an elevated run also owns its new
-// files by).
-TEST_F(WindowsOnlyTest, RewrittenDocumentKeepsItsOwnerAndAccessControlList)
+// The owner's part of a security descriptor in the system's text form, for
+// the account `sid` ("O:BA" for the Administrators group).
+std::string OwnerText(const std::string& sid)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    char* text = nullptr;
+    std::string owner;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(("O:" + sid).c_str(), SDDL_REVISION_1,
+                                                             &descriptor, nullptr) &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                             OWNER_SECURITY_INFORMATION, &text, nullptr))
+        owner = text;
+    LocalFree(text);
+    LocalFree(descriptor);
+    return owner;
+}
+
+// The owner the run's new files get: its token's default owner, which is
+// the Administrators group for a split administrator's elevated token, and
+// the user where the token is not split (UAC off, Windows Sandbox).
+std::string DefaultOwnerText()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    std::vector<BYTE> buffer(256);
+    DWORD size = 0;
+    std::string owner;
+    char* sid = nullptr;
+    if (GetTokenInformation(token, TokenOwner, buffer.data(), static_cast<DWORD>(buffer.size()), &size) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner, &sid))
+        owner = OwnerText(sid);
+    LocalFree(sid);
+    CloseHandle(token);
+    return owner;
+}
+
+// The document's access-control list, an entry of its own included, comes
+// through an install and a remove as it was: ReplaceFile carries the list
+// over to the new file.  The owner is not promised (ReplaceFile is not
+// documented to keep it): it is the one the test gave the document, or the
+// one the run's new files get.
+TEST_F(WindowsOnlyTest, RewrittenDocumentKeepsItsAccessControlList)
 {
     E2E_SKIP_UNDER_WINE("Wine enforces no access-control list and carries none through a "
                         "rewrite: only Windows can say whether the document keeps its own");
@@ -74,22 +115,29 @@ TEST_F(WindowsOnlyTest, RewrittenDocumentKeepsItsOwnerAndAccessControlList)
     dacl.insert(std::min(dacl.find('('), dacl.size()),
                 std::string("(A;;FR;;;") + kUsers + ")(A;;0x120099;;;" + kLocalService + ")");
     SetSecurityText(kDocument, DACL_SECURITY_INFORMATION, dacl);
-    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    const std::string before = SecurityText(kDocument, what);
+    const std::string before = SecurityText(kDocument, DACL_SECURITY_INFORMATION);
     const std::vector<std::string> entries = ExplicitEntries(kDocument);
     ASSERT_EQ(entries.size(), 2u) << before;
+    const std::vector<std::string> owners = {OwnerText(kAdministrators), DefaultOwnerText()};
+    const auto ownerIsOneOf = [&] {
+        const std::string owner = SecurityText(kDocument, OWNER_SECURITY_INFORMATION);
+        return testing::AssertionResult(std::find(owners.begin(), owners.end(), owner) != owners.end())
+               << "owner " << owner << ", neither " << owners[0] << " nor the default " << owners[1];
+    };
 
     const WindowlessRun install = RunInstaller("/install");
     EXPECT_EQ(install.exitCode, 0u) << install.output;
     EXPECT_EQ(ReadBytes(kDocument), kOwnAndOther);
-    EXPECT_EQ(SecurityText(kDocument, what), before) << "after the install";
+    EXPECT_EQ(SecurityText(kDocument, DACL_SECURITY_INFORMATION), before) << "after the install";
     EXPECT_EQ(ExplicitEntries(kDocument), entries) << "after the install";
+    EXPECT_TRUE(ownerIsOneOf()) << "after the install";
 
     const WindowlessRun remove = RunInstaller("/remove");
     EXPECT_EQ(remove.exitCode, 0u) << remove.output;
     EXPECT_EQ(ReadBytes(kDocument), kOtherOnly);
-    EXPECT_EQ(SecurityText(kDocument, what), before) << "after the remove";
+    EXPECT_EQ(SecurityText(kDocument, DACL_SECURITY_INFORMATION), before) << "after the remove";
     EXPECT_EQ(ExplicitEntries(kDocument), entries) << "after the remove";
+    EXPECT_TRUE(ownerIsOneOf()) << "after the remove";
     EXPECT_EQ(LeftBeside(), std::vector<std::string>{});
 }
 

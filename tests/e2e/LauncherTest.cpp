@@ -187,10 +187,15 @@ protected:
     void TearDown() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
 };
 
-// The last error of the shell's "open" of the address, asked as the
-// launcher asks it (no window of the shell's own, done before it returns);
-// 0 when it opened the address or set no error.
-DWORD ShellOpenError(const std::string& address)
+// The shell's "open" of the address, asked as the launcher asks it (no
+// window of the shell's own, done before it returns): whether it succeeded,
+// and its last error when it did not.
+struct ShellOpenResult {
+    bool succeeded;
+    DWORD error;
+};
+
+ShellOpenResult ShellOpen(const std::string& address)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOA info{};
@@ -200,18 +205,23 @@ DWORD ShellOpenError(const std::string& address)
     info.lpFile = address.c_str();
     info.nShow = SW_SHOWNORMAL;
     SetLastError(ERROR_SUCCESS);
-    const DWORD error = ShellExecuteExA(&info) ? 0 : GetLastError();
+    const bool succeeded = ShellExecuteExA(&info) != FALSE;
+    const ShellOpenResult result{succeeded, succeeded ? ERROR_SUCCESS : GetLastError()};
     if (SUCCEEDED(com))
         CoUninitialize();
-    return error;
+    return result;
 }
 
 TEST_F(NoBrowserTest, YesSaysThePageCannotBeOpened)
 {
     DWORD reason = ERROR_INVALID_NAME;
     if (!RunningUnderWine()) {
-        reason = ShellOpenError(kBuiltInAddress);
+        const ShellOpenResult asked = ShellOpen(kBuiltInAddress);
+        // A call that succeeded started some program for the address: the
+        // per-user command was passed over, and a real browser may be open.
+        ASSERT_FALSE(asked.succeeded) << "the shell opened the address although its command names no program";
         ASSERT_EQ(Opened(), std::vector<std::string>{}) << "the shell still opened the address";
+        reason = asked.error;
         if (reason == 0)
             GTEST_SKIP() << "the shell of " << WindowsVersionText()
                          << " gives no error code for an address whose program does not exist, so "

@@ -56,6 +56,54 @@ int EndInterrupted()
 }
 
 // ---------------------------------------------------------------------------
+// One run per machine: the saved state and the folders are the machine's,
+// and a second run would take the first one's saved state for an
+// interrupted run's.  Held until the process ends; a run that was killed
+// leaves it abandoned, which the next run may take.
+
+constexpr wchar_t kRunMutex[] = L"Global\\KindharbourTestKit";
+
+bool TakeTheMachine()
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kRunMutex);
+    if (!mutex)
+        return false;
+    const DWORD taken = WaitForSingleObject(mutex, 0);
+    return taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+}
+
+constexpr wchar_t kStartedMarker[] = L"runner-started.txt";
+
+// The first line in results\, written as the runner starts: on the host of
+// a Windows Sandbox it shows that the logon command ran, and whether it ran
+// elevated.
+void WriteStartedMarker(const std::wstring& results, const std::wstring& wine)
+{
+    if (!CreateDirectoryW(results.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return;
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t when[32];
+    wsprintfW(when, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    wchar_t user[257] = L"";
+    DWORD size = ARRAYSIZE(user);
+    GetUserNameW(user, &size);
+    const std::string line = Utf8(std::wstring(L"kit_runner.exe started ") + when + L", process " +
+                                  std::to_wstring(GetCurrentProcessId()) + L", user " + user + L", " +
+                                  (!wine.empty()       ? L"under Wine " + wine
+                                   : IsElevated() ? std::wstring(L"elevated")
+                                                  : std::wstring(L"NOT elevated")) +
+                                  L"\r\n");
+    HANDLE file = CreateFileW((results + L"\\" + kStartedMarker).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// ---------------------------------------------------------------------------
 
 std::wstring FullPath(const std::wstring& path)
 {
@@ -81,9 +129,9 @@ void RefuseWithoutConsent()
     Print(L"Refused: these tests change the machine they run on, so they run only inside Windows");
     Print(L"Sandbox, on a CI runner, or where you allow it with /change-this-machine.  They write:");
     Print(L"  - WIN.INI, section [Tallowmere] (the host suite's settings);");
-    Print(L"  - the registry: the open command of the web schemes http and https");
-    Print(L"    (HKLM\\Software\\Classes\\http and https, HKCU\\Software\\Classes\\http and https,");
-    Print(L"    and HKCU\\Software\\Classes\\<the class of the web browser you chose>);");
+    Print(L"  - the registry: the open command of the web schemes http and https:");
+    for (const std::wstring& key : KeyNames())
+        Print(L"    " + key + L";");
     std::wstring places;
     for (const std::wstring& place : Places())
         places += (places.empty() ? L"" : L", ") + place;
@@ -158,6 +206,14 @@ int Run(const Options& options)
         Print(L"Allowed to change this machine: " + reason);
 
     const std::wstring wine = WineVersion();
+    if (!TakeTheMachine()) {
+        Print(L"Refused: another run of the kit is running on this machine (it holds " + std::wstring(kRunMutex) +
+              L").");
+        Print(L"Two runs would undo each other's saving and putting back.  Nothing was changed.");
+        return kRefused;
+    }
+    const std::wstring results = kit + L"\\results";
+    WriteStartedMarker(results, wine);
     if (!wine.empty()) {
         Print(L"Running under Wine " + wine + L".");
     } else if (!IsElevated()) {
@@ -167,7 +223,6 @@ int Run(const Options& options)
         Print(L"run-tests.cmd again.  Nothing was changed.");
         return kRefused;
     }
-
     std::vector<std::wstring> programs = ListTestPrograms(tests);
     if (!options.only.empty()) {
         std::vector<std::wstring> chosen;
@@ -195,7 +250,10 @@ int Run(const Options& options)
     if (HasSavedState(savedAt)) {
         Print(L"An earlier run was interrupted (its saved state was made " + savedAt +
               L"): putting back what it saved first.");
-        if (!RestoreState())
+        const PutBack back = RestoreState();
+        if (back == PutBack::otherUser)
+            return kRefused;
+        if (back != PutBack::done)
             return kFailed;
     }
     const std::wstring section = TallowmereSection();
@@ -205,14 +263,26 @@ int Run(const Options& options)
         Print(L"is saved and put back): run-tests.cmd /change-this-machine /even-if-host-configured");
         return kRefused;
     }
+    const std::vector<std::wstring> problems = SaveProblems();
+    if (!problems.empty()) {
+        for (const std::wstring& problem : problems)
+            Print(L"Refused: " + problem);
+        Print(L"Nothing was changed.");
+        return kRefused;
+    }
 
+    // Windows ends a console program 5 s after its window is closed, and
+    // sends no logoff or shutdown event to one that loads user32 (the
+    // runner does, for wsprintf and CharLowerBuff): the putting back can
+    // then be cut short, and only the next run finishes it.
+    Print(L"Keep this window open and stay signed in until the last line: closing it, signing out or");
+    Print(L"shutting down during the run leaves things to put back, which the next run does first.");
     if (!SaveState())
         return kRefused;
-    Print(std::wstring(L"Saved what the tests change in HKCU\\") + kStateKey + L"; put back at the end.");
+    Print(std::wstring(L"Saved what the tests change in HKLM\\") + kStateKey + L"; put back at the end.");
     if (Interrupted())
         return EndInterrupted();
 
-    const std::wstring results = kit + L"\\results";
     if (!PrepareResults(results)) {
         RestoreState();
         return kFailed;
@@ -242,11 +312,11 @@ int Run(const Options& options)
     }
 
     Print(L"");
-    const bool restored = RestoreState();
+    const PutBack back = RestoreState();
     Print(L"Results: " + results + L"\\<program>.xml");
     for (const std::wstring& line : failures)
         Print(line);
-    if (!restored) {
+    if (back != PutBack::done) {
         Print(L"FAILED: not everything the tests changed could be put back (see above)");
         ++tally.failed;
     }

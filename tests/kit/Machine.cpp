@@ -27,12 +27,19 @@ std::vector<std::wstring> ConsentReasons(bool changeThisMachine)
     struct CiVariable {
         const wchar_t* name;
         const wchar_t* value;
+        const wchar_t* service;
     };
-    // GitHub Actions, Azure Pipelines, and the CI=true most others set.
-    for (const CiVariable& ci : {CiVariable{L"GITHUB_ACTIONS", L"true"}, CiVariable{L"TF_BUILD", L"True"},
-                                 CiVariable{L"CI", L"true"}}) {
+    // Only variables that a CI service sets itself.  CI=true is not one of
+    // them: many developers set it on their own machines for their tools.
+    for (const CiVariable& ci : {CiVariable{L"GITHUB_ACTIONS", L"true", L"GitHub Actions"},
+                                 CiVariable{L"TF_BUILD", L"True", L"Azure Pipelines"},
+                                 CiVariable{L"GITLAB_CI", L"true", L"GitLab CI/CD"},
+                                 CiVariable{L"APPVEYOR", L"True", L"AppVeyor"},
+                                 CiVariable{L"CIRCLECI", L"true", L"CircleCI"},
+                                 CiVariable{L"BUILDKITE", L"true", L"Buildkite"}}) {
         if (SameText(Environment(ci.name), ci.value))
-            reasons.push_back(std::wstring(L"on a CI runner (") + ci.name + L"=" + ci.value + L")");
+            reasons.push_back(std::wstring(L"on a CI runner of ") + ci.service + L" (" + ci.name + L"=" + ci.value +
+                              L")");
     }
     if (changeThisMachine)
         reasons.push_back(L"with /change-this-machine");

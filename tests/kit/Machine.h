@@ -8,8 +8,10 @@
 namespace kit {
 
 // Why this machine may be changed, one line per reason found: inside
-// Windows Sandbox (its user WDAGUtilityAccount), on a CI runner
-// (GITHUB_ACTIONS=true, TF_BUILD=True, CI=true), or /change-this-machine.
+// Windows Sandbox (its user WDAGUtilityAccount), on a CI runner (a
+// variable only its service sets: GITHUB_ACTIONS=true, TF_BUILD=True,
+// GITLAB_CI=true, APPVEYOR=True, CIRCLECI=true, BUILDKITE=true), or
+// /change-this-machine.
 // Empty: no reason, and the runner refuses.
 std::vector<std::wstring> ConsentReasons(bool changeThisMachine);
 

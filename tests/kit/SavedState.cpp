@@ -3,9 +3,15 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
 
 #include "Console.h"
 #include "Machine.h"
+#include "TestFolders.h"
+#include "UrlChoice.h"
+#include "WinIniSection.h"
 
 namespace kit {
 
@@ -20,32 +26,27 @@ struct Key {
     std::wstring path;
 };
 
-// The web schemes' "open" command: the machine's, the user's, and the
-// classes of the browser the user chose (UrlAssociations\...\UserChoice,
-// and UserChoiceLatest of Windows 11), whose command wins over both on
-// Windows 8 and later.
+// The web schemes' "open" command where the tests write it
+// (driver/ShellOpen.cpp): under Wine the machine's, under HKLM (Wine keeps
+// starting its own browser bridge for a per-user registration); on Windows
+// only the user's, and the classes of the browser the user chose, whose
+// command wins over the scheme's own on Windows 8 and later.
 std::vector<Key> Keys()
 {
+    if (!WineVersion().empty())
+        return {{HKEY_LOCAL_MACHINE, L"Software\\Classes\\http"}, {HKEY_LOCAL_MACHINE, L"Software\\Classes\\https"}};
     std::vector<Key> keys = {
-        {HKEY_LOCAL_MACHINE, L"Software\\Classes\\http"},
-        {HKEY_LOCAL_MACHINE, L"Software\\Classes\\https"},
         {HKEY_CURRENT_USER, L"Software\\Classes\\http"},
         {HKEY_CURRENT_USER, L"Software\\Classes\\https"},
     };
-    for (const wchar_t* choiceKey : {L"http\\UserChoice", L"https\\UserChoice", L"http\\UserChoiceLatest",
-                                     L"https\\UserChoiceLatest"}) {
-        const std::wstring choice =
-            std::wstring(L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\") + choiceKey;
-        wchar_t progId[256];
-        DWORD size = sizeof progId;
-        if (RegGetValueW(HKEY_CURRENT_USER, choice.c_str(), L"ProgId", RRF_RT_REG_SZ, nullptr, progId, &size) !=
-                ERROR_SUCCESS ||
-            progId[0] == L'\0' || wcschr(progId, L'\\'))
+    for (const wchar_t* scheme : {L"http", L"https"}) {
+        const std::wstring progId = e2e::ChosenProgId(HKEY_CURRENT_USER, e2e::kUrlAssociations, scheme);
+        if (progId.empty())
             continue;
-        const std::wstring path = std::wstring(L"Software\\Classes\\") + progId;
+        const std::wstring path = L"Software\\Classes\\" + progId;
         bool known = false;
         for (const Key& key : keys)
-            known = known || (key.root == HKEY_CURRENT_USER && lstrcmpiW(key.path.c_str(), path.c_str()) == 0);
+            known = known || lstrcmpiW(key.path.c_str(), path.c_str()) == 0;
         if (!known)
             keys.push_back({HKEY_CURRENT_USER, path});
     }
@@ -78,31 +79,35 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(Long(path).c_s
 // Gives everyone full access to the file or folder (a NULL DACL): a test
 // program stopped half-way may leave an entry that denies changing or
 // deleting what it made.  The runner's user owns what the tests made, and
-// an owner may always change the access-control list.
-bool OpenUp(const std::wstring& path)
+// an owner may always change the access-control list.  Only inside the
+// tests' own folder (TestFolders.h): never the Windows folder or C:\.
+void OpenUp(const std::wstring& testFolder, const std::wstring& path)
 {
-    return SetNamedSecurityInfoW(const_cast<wchar_t*>(Long(path).c_str()), SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                 nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (!MayOpenUp(testFolder, path))
+        return;
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(Long(path).c_str()), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          nullptr, nullptr);
 }
 
-DWORD DeleteEntry(const std::wstring& path);
+DWORD DeleteEntry(const std::wstring& testFolder, const std::wstring& path);
 
 // Deletes a file, or a folder with everything in it, read-only or not;
-// where access is denied, once more after opening it and its folder up.
-// ERROR_SUCCESS when it is gone (or was never there).
-DWORD DeleteOnce(const std::wstring& path)
+// where access is denied, once more after opening it and its folder up
+// where that is allowed.  ERROR_SUCCESS when it is gone (or was never there).
+DWORD DeleteOnce(const std::wstring& testFolder, const std::wstring& path)
 {
-    const DWORD error = DeleteEntry(path);
+    const DWORD error = DeleteEntry(testFolder, path);
     if (error != ERROR_ACCESS_DENIED)
         return error;
     const size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos && slash > 2)
-        OpenUp(path.substr(0, slash));
-    return OpenUp(path) ? DeleteEntry(path) : error;
+    if (slash != std::wstring::npos)
+        OpenUp(testFolder, path.substr(0, slash));
+    OpenUp(testFolder, path);
+    return MayOpenUp(testFolder, path) ? DeleteEntry(testFolder, path) : error;
 }
 
-DWORD DeleteEntry(const std::wstring& path)
+DWORD DeleteEntry(const std::wstring& testFolder, const std::wstring& path)
 {
     const std::wstring name = Long(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -126,7 +131,7 @@ DWORD DeleteEntry(const std::wstring& path)
                 const std::wstring child = found.cFileName;
                 if (child == L"." || child == L"..")
                     continue;
-                const DWORD error = DeleteOnce(path + L"\\" + child);
+                const DWORD error = DeleteOnce(testFolder, path + L"\\" + child);
                 if (first == ERROR_SUCCESS)
                     first = error;
             } while (FindNextFileW(search, &found));
@@ -140,12 +145,13 @@ DWORD DeleteEntry(const std::wstring& path)
 }
 
 // A program that has just ended, or a virus scanner, may hold a file for a
-// moment: tried again for up to about three seconds.
-bool Delete(const std::wstring& path)
+// moment: tried again for up to about three seconds.  `testFolder` is the
+// place when the tests made it a folder, empty for a file.
+bool Delete(const std::wstring& testFolder, const std::wstring& path)
 {
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 15; ++attempt) {
-        error = DeleteOnce(path);
+        error = DeleteOnce(testFolder, path);
         if (error == ERROR_SUCCESS)
             return true;
         Sleep(200);
@@ -247,6 +253,106 @@ std::wstring Now()
 }
 
 // ---------------------------------------------------------------------------
+// Registry trees, compared: a key is rewritten only where it differs from
+// its copy, so that a run that changed nothing there cannot half-delete the
+// machine's web registrations.
+
+struct KeyInfo {
+    DWORD subkeys = 0, values = 0, longestSubkey = 0, longestValueName = 0, longestValue = 0;
+};
+
+bool Info(HKEY key, KeyInfo& info)
+{
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &info.subkeys, &info.longestSubkey, nullptr,
+                            &info.values, &info.longestValueName, &info.longestValue, nullptr,
+                            nullptr) == ERROR_SUCCESS;
+}
+
+bool SameTree(HKEY a, HKEY b)
+{
+    KeyInfo ia, ib;
+    if (!Info(a, ia) || !Info(b, ib) || ia.subkeys != ib.subkeys || ia.values != ib.values)
+        return false;
+    std::wstring name(ia.longestValueName + 1, L'\0');
+    std::vector<BYTE> data(ia.longestValue + 2), other;
+    for (DWORD i = 0; i < ia.values; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = 0, size = static_cast<DWORD>(data.size());
+        if (RegEnumValueW(a, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+            return false;
+        DWORD otherType = 0, otherSize = 0;
+        const std::wstring valueName(name.c_str(), nameLength);
+        if (RegQueryValueExW(b, valueName.c_str(), nullptr, &otherType, nullptr, &otherSize) != ERROR_SUCCESS ||
+            otherType != type || otherSize != size)
+            return false;
+        other.assign(otherSize + 2, 0);
+        if (RegQueryValueExW(b, valueName.c_str(), nullptr, nullptr, other.data(), &otherSize) != ERROR_SUCCESS ||
+            !std::equal(data.begin(), data.begin() + size, other.begin()))
+            return false;
+    }
+    std::wstring subkey(ia.longestSubkey + 1, L'\0');
+    for (DWORD i = 0; i < ia.subkeys; ++i) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        if (RegEnumKeyExW(a, i, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+        const std::wstring child(subkey.c_str(), length);
+        HKEY ca = OpenKey(a, child);
+        HKEY cb = OpenKey(b, child);
+        const bool same = ca && cb && SameTree(ca, cb);
+        if (ca)
+            RegCloseKey(ca);
+        if (cb)
+            RegCloseKey(cb);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// Whether the key is as saved: there with the copy's contents, or missing
+// when it was missing.
+bool AsSaved(HKEY root, const std::wstring& path, HKEY copy)
+{
+    HKEY key = OpenKey(root, path);
+    if (!key)
+        return !copy;
+    const bool same = copy && SameTree(copy, key);
+    RegCloseKey(key);
+    return same;
+}
+
+// ---------------------------------------------------------------------------
+// WIN.INI's [Tallowmere] section.
+
+std::wstring WinIniPath() { return WindowsFolder() + L"\\win.ini"; }
+
+// WIN.INI's text as the profile functions read it: UTF-16 after a byte
+// order mark, otherwise in the ANSI code page.
+bool ReadWinIni(std::wstring& text)
+{
+    HANDLE file = CreateFileW(WinIniPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        text.clear();
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / sizeof(wchar_t));
+        return true;
+    }
+    text.assign(bytes.size(), L'\0');
+    const int length = bytes.empty() ? 0
+                                     : MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                           text.data(), static_cast<int>(text.size()));
+    text.resize(length);
+    return true;
+}
 
 bool SaveWinIni(HKEY state)
 {
@@ -256,6 +362,38 @@ bool SaveWinIni(HKEY state)
     return SetNumber(state, L"WinIniSaved", section.empty() ? 0 : 1);
 }
 
+// Writes the saved section back.  Windows writes it whole, in its place;
+// Wine's WriteProfileSection reports success and writes nothing, so there
+// each key is deleted and the entries written one by one, in their order
+// (SaveProblems refused the sections that would not come back so).
+bool WriteWinIni(bool had, const std::wstring& section)
+{
+    if (!had)
+        return WriteProfileStringW(L"Tallowmere", nullptr, nullptr) != FALSE;
+    if (WineVersion().empty())
+        return WriteProfileSectionW(L"Tallowmere", section.c_str()) != FALSE;
+    const std::wstring now = TallowmereSection();
+    for (size_t at = 0; at < now.size() && now[at] != L'\0';) {
+        const std::wstring entry = now.c_str() + at;
+        at += entry.size() + 1;
+        WriteProfileStringW(L"Tallowmere", entry.substr(0, entry.find(L'=')).c_str(), nullptr);
+    }
+    for (size_t at = 0; at < section.size() && section[at] != L'\0';) {
+        const std::wstring entry = section.c_str() + at;
+        at += entry.size() + 1;
+        const size_t equals = entry.find(L'=');
+        if (!WriteProfileStringW(L"Tallowmere", entry.substr(0, equals).c_str(),
+                                 equals == std::wstring::npos ? L"" : entry.c_str() + equals + 1)) {
+            Print(L"Cannot put back WIN.INI [Tallowmere] " + entry.substr(0, equals) + L": " +
+                  SystemMessage(GetLastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
 bool SaveKeys(HKEY state)
 {
     int i = 0;
@@ -263,7 +401,7 @@ bool SaveKeys(HKEY state)
         const std::wstring name = std::wstring(RootName(key.root)) + L"\\" + key.path;
         HKEY entry = CreateKey(state, L"Keys\\" + std::to_wstring(i++));
         if (!entry) {
-            Print(L"Cannot save " + name + L" in HKCU\\" + kStateKey);
+            Print(L"Cannot save " + name + L" in HKLM\\" + kStateKey);
             return false;
         }
         HKEY source = OpenKey(key.root, key.path);
@@ -289,6 +427,10 @@ bool SaveKeys(HKEY state)
     return true;
 }
 
+// The places that are folders the tests make their own, where the runner
+// may open up what they left; the Windows folder's KindHarb.ini is a file.
+bool IsFolderPlace(const std::wstring& path) { return lstrcmpiW(path.c_str(), (WindowsFolder() + L"\\KindHarb.ini").c_str()) != 0; }
+
 bool SavePlaces(HKEY state)
 {
     int i = 0;
@@ -299,11 +441,12 @@ bool SavePlaces(HKEY state)
         // Written before the renaming: a run cut short between the two
         // finds the place where it was, and its aside missing.
         const bool recorded = entry && SetText(entry, L"Path", path) && SetText(entry, L"Aside", aside) &&
+                              SetNumber(entry, L"Folder", IsFolderPlace(path) ? 1 : 0) &&
                               SetNumber(entry, L"Existed", existed ? 1 : 0);
         if (entry)
             RegCloseKey(entry);
         if (!recorded) {
-            Print(L"Cannot save " + path + L" in HKCU\\" + kStateKey);
+            Print(L"Cannot save " + path + L" in HKLM\\" + kStateKey);
             return false;
         }
         if (existed && !Rename(path, aside))
@@ -315,15 +458,17 @@ bool SavePlaces(HKEY state)
 bool RestorePlace(HKEY entry)
 {
     std::wstring path, aside;
-    DWORD existed = 0;
+    DWORD existed = 0, folder = 0;
     if (!GetText(entry, L"Path", path) || !GetText(entry, L"Aside", aside) || !GetNumber(entry, L"Existed", existed))
         return true;  // recorded no further: nothing was changed
+    GetNumber(entry, L"Folder", folder);
+    const std::wstring testFolder = folder ? path : L"";
     if (!existed)
-        return Delete(path);
+        return Delete(testFolder, path);
     // Not renamed yet (a save cut short): what is there is the machine's own.
     if (!Exists(aside))
         return true;
-    return Delete(path) && Rename(aside, path);
+    return Delete(testFolder, path) && Rename(aside, path);
 }
 
 bool RestoreKey(HKEY entry)
@@ -337,29 +482,40 @@ bool RestoreKey(HKEY entry)
     if (!root)
         return true;
     const std::wstring name = rootName + L"\\" + path;
-    LSTATUS status = RegDeleteTreeW(root, path.c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-        Print(L"Cannot delete " + name + L": " + SystemMessage(status));
+    HKEY copy = existed ? OpenKey(entry, L"Copy") : nullptr;
+    if (existed && !copy) {
+        Print(L"Cannot read the saved copy of " + name);
         return false;
     }
-    if (!existed)
-        return true;
-    HKEY copy = OpenKey(entry, L"Copy");
-    HKEY key = CreateKey(root, path);
-    status = !copy || !key ? ERROR_CANTWRITE : RegCopyTreeW(copy, nullptr, key);
+    bool back = AsSaved(root, path, copy);
+    if (!back) {
+        // The delete may stop half-way (a subkey it may not delete): the
+        // copy goes back over whatever is left all the same.
+        const LSTATUS deleted = RegDeleteTreeW(root, path.c_str());
+        LSTATUS status = deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
+        if (copy) {
+            HKEY key = CreateKey(root, path);
+            const LSTATUS copied = key ? RegCopyTreeW(copy, nullptr, key) : ERROR_CANTWRITE;
+            if (key)
+                RegCloseKey(key);
+            if (copied != ERROR_SUCCESS)
+                status = copied;
+        }
+        back = AsSaved(root, path, copy);
+        if (!back)
+            Print(L"Cannot put back " + name + L": " +
+                  (status != ERROR_SUCCESS ? SystemMessage(status) : std::wstring(L"it differs from its copy")));
+    }
     if (copy)
         RegCloseKey(copy);
-    if (key)
-        RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
-        Print(L"Cannot put back " + name + L": " + SystemMessage(status));
-        return false;
-    }
-    return true;
+    return back;
 }
 
-bool RestoreWinIni(HKEY state)
+// false: the saved section could not be read or written (kept for the next
+// run); `differs`: written, but it did not come back as it was.
+bool RestoreWinIni(HKEY state, bool& differs)
 {
+    differs = false;
     DWORD had = 0;
     if (!GetNumber(state, L"WinIniSaved", had))
         return true;
@@ -368,31 +524,52 @@ bool RestoreWinIni(HKEY state)
         Print(L"Cannot read the saved WIN.INI [Tallowmere] section");
         return false;
     }
-    WriteProfileStringW(L"Tallowmere", nullptr, nullptr);
-    // Entry by entry, in their order: Wine's WriteProfileSection reports
-    // success and writes nothing.  (A line without '=' cannot be written
-    // back; the host suite writes none.)
-    for (size_t at = 0; had && at < section.size() && section[at] != L'\0';) {
-        const std::wstring entry = section.c_str() + at;
-        at += entry.size() + 1;
-        const size_t equals = entry.find(L'=');
-        if (equals == std::wstring::npos)
-            continue;
-        if (!WriteProfileStringW(L"Tallowmere", entry.substr(0, equals).c_str(), entry.c_str() + equals + 1)) {
-            Print(L"Cannot put back WIN.INI [Tallowmere] " + entry.substr(0, equals) + L": " +
-                  SystemMessage(GetLastError()));
-            return false;
+    if (!had && TallowmereSection().empty())
+        return true;
+    if (had && TallowmereSection() == section)
+        return true;
+    if (!WriteWinIni(had != 0, section)) {
+        Print(L"Cannot put back WIN.INI [Tallowmere]: " + SystemMessage(GetLastError()));
+        return false;
+    }
+    const std::wstring now = TallowmereSection();
+    if (now == section)
+        return true;
+    // Trying again would give the same: every later run would stop here.
+    // The lines are named, with the section as it was, and the run ends.
+    differs = true;
+    Print(L"WIN.INI [Tallowmere] did not come back as it was; the lines that differ (- as it was, + as it is):");
+    for (const std::wstring& line : DifferingLines(section, now))
+        Print(L"  " + line);
+    if (had) {
+        Print(L"The section as it was, to set it right by hand:");
+        Print(L"  [Tallowmere]");
+        for (size_t at = 0; at < section.size() && section[at] != L'\0';) {
+            const std::wstring entry = section.c_str() + at;
+            at += entry.size() + 1;
+            Print(L"  " + entry);
         }
     }
-    if (had && TallowmereSection() != section) {
-        Print(L"WIN.INI [Tallowmere] did not come back as it was");
-        return false;
-    }
-    if (!had && !TallowmereSection().empty()) {
-        Print(L"Cannot delete WIN.INI [Tallowmere]: " + SystemMessage(GetLastError()));
-        return false;
-    }
     return true;
+}
+
+// The account that runs this, as a SID string: the HKCU keys of the saved
+// state are that account's.
+std::wstring CurrentUser()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return L"";
+    BYTE buffer[256];
+    DWORD size = 0;
+    std::wstring user;
+    wchar_t* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
+        user = sid;
+    LocalFree(sid);
+    CloseHandle(token);
+    return user;
 }
 
 }  // namespace
@@ -403,9 +580,17 @@ std::vector<std::wstring> Places()
             L"C:\\NoSuchFolder", WindowsFolder() + L"\\KindHarb.ini"};
 }
 
+std::vector<std::wstring> KeyNames()
+{
+    std::vector<std::wstring> names;
+    for (const Key& key : Keys())
+        names.push_back(std::wstring(RootName(key.root)) + L"\\" + key.path);
+    return names;
+}
+
 bool HasSavedState(std::wstring& savedAt)
 {
-    HKEY state = OpenKey(HKEY_CURRENT_USER, kStateKey);
+    HKEY state = OpenKey(HKEY_LOCAL_MACHINE, kStateKey);
     if (!state)
         return false;
     if (!GetText(state, L"Saved", savedAt))
@@ -414,23 +599,34 @@ bool HasSavedState(std::wstring& savedAt)
     return true;
 }
 
-bool SaveState()
+std::vector<std::wstring> SaveProblems()
 {
-    // Whatever is in the way is found before anything changes.
+    std::vector<std::wstring> problems;
     for (const std::wstring& path : Places()) {
         const std::wstring aside = path + kAsideSuffix;
-        if (Exists(path) && Exists(aside)) {
-            Print(aside + L" is in the way (left from an earlier run?): the tests would move " + path +
-                  L" there.  Move it away or delete it, and run again.  Nothing was changed.");
-            return false;
-        }
+        if (Exists(path) && Exists(aside))
+            problems.push_back(aside + L" is in the way (left from an earlier run?): the tests would move " + path +
+                               L" there.  Move it away or delete it.");
     }
-    HKEY state = CreateKey(HKEY_CURRENT_USER, kStateKey);
+    std::wstring text;
+    if (!ReadWinIni(text)) {
+        problems.push_back(L"Cannot read " + WinIniPath() + L": " + SystemMessage(GetLastError()));
+        return problems;
+    }
+    for (const std::wstring& problem : CheckSection(text, L"Tallowmere").problems)
+        problems.push_back(L"WIN.INI [Tallowmere] could not be put back exactly, " + problem + L".");
+    return problems;
+}
+
+bool SaveState()
+{
+    HKEY state = CreateKey(HKEY_LOCAL_MACHINE, kStateKey);
     if (!state) {
-        Print(std::wstring(L"Cannot create HKCU\\") + kStateKey + L".  Nothing was changed.");
+        Print(std::wstring(L"Cannot create HKLM\\") + kStateKey + L".  Nothing was changed.");
         return false;
     }
-    const bool saved = SetText(state, L"Saved", Now()) && SaveWinIni(state) && SaveKeys(state) && SavePlaces(state);
+    const bool saved = SetText(state, L"Saved", Now()) && SetText(state, L"User", CurrentUser()) &&
+                       SaveWinIni(state) && SaveKeys(state) && SavePlaces(state);
     RegCloseKey(state);
     if (!saved) {
         Print(L"Putting back what was saved so far.");
@@ -440,11 +636,22 @@ bool SaveState()
     return true;
 }
 
-bool RestoreState()
+PutBack RestoreState()
 {
-    HKEY state = OpenKey(HKEY_CURRENT_USER, kStateKey);
-    if (!state)
-        return true;
+    HKEY state = OpenKey(HKEY_LOCAL_MACHINE, kStateKey);
+    if (!state) {
+        Print(std::wstring(L"The saved state HKLM\\") + kStateKey +
+              L" is gone: something else deleted it during the run (another run of the kit, or a person),"
+              L" and what the tests changed could not be put back.");
+        return PutBack::stateMissing;
+    }
+    std::wstring user;
+    if (GetText(state, L"User", user) && user != CurrentUser()) {
+        RegCloseKey(state);
+        Print(L"The saved state was made by another account (" + user +
+              L"), whose own registry keys it holds: run run-tests.cmd as that account to put it back.");
+        return PutBack::otherUser;
+    }
     bool restored = true;
     int places = 0;
     int keys = 0;
@@ -456,21 +663,24 @@ bool RestoreState()
         restored = RestoreKey(entry) && restored;
         ++keys;
     });
-    restored = RestoreWinIni(state) && restored;
+    bool differs = false;
+    restored = RestoreWinIni(state, differs) && restored;
     RegCloseKey(state);
     if (!restored) {
-        Print(std::wstring(L"Not everything could be put back: the saved state stays in HKCU\\") + kStateKey +
+        Print(std::wstring(L"Not everything could be put back: the saved state stays in HKLM\\") + kStateKey +
               L", and the next run of run-tests.cmd tries again.");
-        return false;
+        return PutBack::keptForLater;
     }
-    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, kStateKey);
+    const LSTATUS status = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kStateKey);
     if (status != ERROR_SUCCESS) {
-        Print(std::wstring(L"Cannot delete HKCU\\") + kStateKey + L": " + SystemMessage(status));
-        return false;
+        Print(std::wstring(L"Cannot delete HKLM\\") + kStateKey + L": " + SystemMessage(status));
+        return PutBack::keptForLater;
     }
+    if (differs)
+        return PutBack::notAsItWas;
     Print(L"Put back: WIN.INI [Tallowmere], " + std::to_wstring(keys) + L" registry keys, " +
           std::to_wstring(places) + L" folders and files.");
-    return true;
+    return PutBack::done;
 }
 
 }  // namespace kit

@@ -1,17 +1,20 @@
 // Everything the end-to-end tests change on a machine, saved before the
 // first test and put back after the last, even when a run is interrupted:
-// the saved state lives in the registry, under HKCU\Software\KindharbourTestKit,
+// the saved state lives in the registry, under
+// HKLM\Software\KindharbourTestKit (machine-wide, as the folders are),
 // until everything is back, so that the next run puts back what an
-// interrupted one left.
+// interrupted one left.  Only one run at a time may own it (the runner holds a
+// machine-wide mutex for its whole run, KitRunner.cpp).
 //
-//   (values)   Saved: when; WinIni: WIN.INI's [Tallowmere] entries
-//              (REG_MULTI_SZ); WinIniSaved: whether there was a section
-//              (written last, so a save cut short restores no section)
+//   (values)   Saved: when; User: the account whose HKCU keys are saved;
+//              WinIni: WIN.INI's [Tallowmere] entries (REG_MULTI_SZ);
+//              WinIniSaved: whether there was a section (written last, so
+//              a save cut short restores no section)
 //   Keys\N     a registry key the tests write: Root (HKLM, HKCU), Path,
 //              Existed (written once the subkey Copy holds its copy)
-//   Places\N   a folder or file the tests make: Path, Aside, Existed; one
-//              that was there is renamed to Aside for the run, and the
-//              tests' own is deleted before it is renamed back
+//   Places\N   a folder or file the tests make: Path, Aside, Existed,
+//              Folder; one that was there is renamed to Aside for the run,
+//              and the tests' own is deleted before it is renamed back
 #pragma once
 
 #include <string>
@@ -25,17 +28,34 @@ inline constexpr wchar_t kStateKey[] = L"Software\\KindharbourTestKit";
 // is no saved state.
 bool HasSavedState(std::wstring& savedAt);
 
+// Why the machine cannot be saved and put back exactly; empty when it can.
+// Looked at before anything changes.
+std::vector<std::wstring> SaveProblems();
+
 // Saves what the tests change, and moves aside the folders and files they
 // would overwrite.  On a failure it prints the reason, puts back what it
 // had done, and gives false.
 bool SaveState();
 
+enum class PutBack {
+    done,           // everything is back, the saved state deleted
+    notAsItWas,     // WIN.INI's section differs (the lines are printed); the
+                    // saved state is deleted all the same, or every later
+                    // run would stop at it
+    keptForLater,   // something could not be put back: the saved state stays
+    stateMissing,   // there was no saved state to put back
+    otherUser,      // the saved state is another account's (its HKCU keys)
+};
+
 // Puts back what the saved state holds, prints a line saying so, and
 // deletes the saved state.  When something cannot be put back it prints
-// what, keeps the saved state for the next run, and gives false.
-bool RestoreState();
+// what.
+PutBack RestoreState();
 
 // The folders and files the tests make, for the refusal's text.
 std::vector<std::wstring> Places();
+
+// The registry keys the tests write on this platform, as "HKCU\..." text.
+std::vector<std::wstring> KeyNames();
 
 }  // namespace kit

@@ -31,11 +31,16 @@ if defined print (
   exit /b 0
 )
 
-set "sandbox=%windir%\System32\WindowsSandbox.exe"
-rem A 32-bit command prompt on 64-bit Windows sees System32 through Sysnative.
-if not exist "%sandbox%" if exist "%windir%\Sysnative\WindowsSandbox.exe" set "sandbox=%windir%\Sysnative\WindowsSandbox.exe"
-if not exist "%sandbox%" (
-  echo Windows Sandbox is not installed here: %windir%\System32\WindowsSandbox.exe is missing.
+rem Windows Sandbox is updated through the Store on recent Windows 11, and
+rem may no longer be where it used to be: the configuration is opened through
+rem its file association, as a double click would.  Without the feature
+rem there is neither the program nor the association.
+set "sandbox="
+if exist "%windir%\System32\WindowsSandbox.exe" set "sandbox=1"
+if exist "%windir%\Sysnative\WindowsSandbox.exe" set "sandbox=1"
+assoc .wsb >nul 2>&1 && set "sandbox=1"
+if not defined sandbox (
+  echo Windows Sandbox is not installed here: no WindowsSandbox.exe and nothing opens .wsb files.
   echo It comes with Windows 10 and 11 Pro, Enterprise and Education, as the optional feature
   echo "Windows Sandbox".  Without it: run-tests.cmd /change-this-machine ^(see README.txt^).
   exit /b 1
@@ -52,9 +57,12 @@ if not "%written%"=="0" (
   echo Cannot write "%wsb%".
   exit /b 1
 )
+if exist "%kit%\results\runner-started.txt" del "%kit%\results\runner-started.txt"
 echo Starting Windows Sandbox with %wsb%.
 echo The tests run in its window; their results arrive in "%kit%\results".
-start "" "%sandbox%" "%wsb%"
+echo The runner writes results\runner-started.txt as it starts: if it is not there a minute
+echo after the sandbox's desktop shows, its logon command did not run (see README.txt).
+start "" "%wsb%"
 exit /b %errorlevel%
 
 :configuration

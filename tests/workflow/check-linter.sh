@@ -1,8 +1,10 @@
 #!/bin/bash
 # Checks the workflows with tests/workflow/lint-workflows.sh, then that the
 # linter fails where it must: on copies of .github/workflows/windows-tests.yml
-# each broken in one way, it must exit with 1 and name the fault.  The copies
-# are written to build/tools/broken-workflows.  Ends with the line
+# each broken in one way, it must exit with 1 and name the fault.  Then the
+# same for the workflow's contract with the tree (check-contract.py: artifact
+# names, the kit's zip, current runner labels, time-outs).  The copies are
+# written to build/tools/broken-workflows.  Ends with the line
 # "N passed, M failed", and exits with 1 when anything failed.
 set -uo pipefail
 export LC_ALL=C
@@ -70,6 +72,40 @@ for row in "${cases[@]}"; do
   fi
 done
 
-total=$((n + 1))
+# The workflow's contract with the tree (check-contract.py): the workflow
+# keeps it, and each copy broken in one way fails with its finding.
+contract=tests/workflow/check-contract.py
+out=$("$contract" "$workflow" 2>&1)
+status=$?
+if [ $status = 0 ] && [ -z "$out" ]; then
+  check "the workflow's contract with the tree" ok
+else
+  check "the workflow's contract with the tree" "exit code $status"$'\n'"$out"
+fi
+contract_cases=(
+  'a download of an artifact no step uploads|/download-artifact/,/name: test-kit/s/name: test-kit$/name: test-kits/|downloads the artifact "test-kits", which no step uploads (uploaded: results-${{ matrix.os }}, test-kit)'
+  'a zip the packing script does not write|s/tar.exe -xf KindharbourAddon-1.0-tests.zip/tar.exe -xf KindharbourAddon-tests.zip/|unpacks KindharbourAddon-tests.zip, but scripts/package-tests.sh writes KindharbourAddon-1.0-tests.zip'
+  'an upload of another zip|s#path: dist/KindharbourAddon-1.0-tests.zip#path: dist/KindharbourAddon-1.0.zip#|uploads dist/KindharbourAddon-1.0.zip, but scripts/package-tests.sh writes KindharbourAddon-1.0-tests.zip'
+  'a retired runner label|s/os: \[windows-2022, windows-2025\]/os: [windows-2019, windows-2025]/|job windows: the runner label windows-2019 was retired in June 2025'
+  'a time-out below the kit'"'"'s worst case|s/timeout-minutes: 250/timeout-minutes: 60/|job windows: timeout-minutes 60 is not above the kit'"'"'s worst case'
+)
+m=0
+for row in "${contract_cases[@]}"; do
+  IFS='|' read -r name change finding <<< "$row"
+  m=$((m + 1))
+  copy=$broken/contract-$m.yml
+  sed "$change" "$workflow" > "$copy"
+  out=$("$contract" "$copy" 2>&1)
+  status=$?
+  if cmp -s "$workflow" "$copy"; then
+    check "$name" "the change '$change' matches nothing in $workflow"
+  elif [ $status != 1 ] || ! grep -qF -- "$copy: " <<< "$out" || ! grep -qF -- "$finding" <<< "$out"; then
+    check "$name" "exit code $status, no finding '$finding'; the check said:"$'\n'"$out"
+  else
+    check "$name" ok
+  fi
+done
+
+total=$((n + 1 + 1 + m))
 echo "$((total - failed)) passed, $failed failed"
 [ $failed = 0 ]

@@ -16,10 +16,17 @@ inline const std::string kBuiltInAddress =
     "https://donate.kindharbour.org/plnext/KHDonation/Initialize.action"
     "?LANGUAGE=GB&PROVIDER_GDS_ID=9Y&SITE=KHKHKHKH&DONOR_COUNTRY_CODE=US&LAYOUT_TYPE=1";
 
+// The address RegisterOpenRecorder opens once to see that the stand-in
+// gets it (.invalid: no browser could ever load it).
+inline constexpr char kStandInCheckAddress[] = "https://stand-in-check.invalid/e2e";
+
 // Registers recorderProgram as the "open" command of http and https.
 // Under Wine for the whole prefix, under HKEY_LOCAL_MACHINE: Wine keeps
 // starting its own browser bridge when the scheme is registered for the
 // user alone.  On Windows for the user alone (see OpenCommandKeys).
+// The first call in a test program then opens kStandInCheckAddress through
+// the shell and fails, with the reason, unless the stand-in recorded it;
+// every later call fails with the same reason.
 void RegisterOpenRecorder(const std::string& recorderProgram);
 
 // Leaves the shell without a program for the scheme's addresses.  Under
@@ -32,7 +39,8 @@ void UnregisterScheme(const std::string& scheme);
 // On Windows, the keys under HKEY_CURRENT_USER\Software\Classes whose
 // "command" key the shell takes for the scheme's "open": the scheme's own
 // (all that Windows 7 looks at), and the ProgId the user chose for the
-// scheme (Windows 8 and later follow UserChoice before the scheme's key).
+// scheme (Windows 8 and later follow the user's choice, driver/UrlChoice.h,
+// before the scheme's key).
 // A per-user key hides the machine's key of the same name in
 // HKEY_CLASSES_ROOT, values and all, so a DelegateExecute of the machine's
 // command does not reach it.

@@ -1,0 +1,117 @@
+// What the test kit's runner saves and puts back, exercised in a few
+// seconds: the kit's own checks (tests/kit/put-back.sh) run this program
+// alone, with /only=e2e_kit_machine, on a machine seeded with the host
+// suite's folders, settings and browser choice, and compare the machine
+// byte for byte afterwards.  It also holds the shared lookup of the user's
+// browser choice (driver/UrlChoice.h) to the way Windows 11 keeps it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "Process.h"
+#include "Profile.h"
+#include "ShellOpen.h"
+#include "UrlChoice.h"
+#include "Wait.h"
+
+namespace {
+
+using namespace e2e;
+
+// A layout of UrlAssociations of the test's own, so that the user's real
+// choice is never touched; volatile, so that it goes at the latest when the
+// user signs out.
+constexpr wchar_t kScratch[] = L"Software\\KindharbourE2E\\UrlAssociations";
+
+void SetProgId(const std::wstring& key, const wchar_t* progId)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\" + key).c_str(), 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const LSTATUS status =
+        RegSetValueExW(handle, L"ProgId", 0, REG_SZ, reinterpret_cast<const BYTE*>(progId),
+                       static_cast<DWORD>((wcslen(progId) + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    ASSERT_EQ(status, ERROR_SUCCESS);
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+TEST(KitMachine, ChoiceOfBrowserIsReadFromUserChoiceLatestFirst)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* latest;      // https\UserChoiceLatest\ProgId, value ProgId
+        const wchar_t* latestHigh;  // https\UserChoiceLatest, value ProgId (not where Windows keeps it)
+        const wchar_t* choice;      // https\UserChoice, value ProgId
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"both: the latest wins over a stale UserChoice", L"KhMadeUp.Latest", nullptr, L"KhMadeUp.Stale",
+         "KhMadeUp.Latest"},
+        {"the latest only", L"KhMadeUp.Latest", nullptr, nullptr, "KhMadeUp.Latest"},
+        {"UserChoice only", nullptr, nullptr, L"KhMadeUp.Stale", "KhMadeUp.Stale"},
+        {"a value on UserChoiceLatest itself is not the choice", nullptr, L"KhMadeUp.High", L"KhMadeUp.Stale",
+         "KhMadeUp.Stale"},
+        {"a name reaching into other keys", L"..\\Evil", nullptr, nullptr, ""},
+        {"none", nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KindharbourE2E");
+        if (c.latest)
+            SetProgId(L"https\\UserChoiceLatest\\ProgId", c.latest);
+        if (c.latestHigh)
+            SetProgId(L"https\\UserChoiceLatest", c.latestHigh);
+        if (c.choice)
+            SetProgId(L"https\\UserChoice", c.choice);
+        EXPECT_EQ(Narrow(ChosenProgId(HKEY_CURRENT_USER, kScratch, L"https")), c.expected) << c.name;
+        EXPECT_EQ(Narrow(ChosenProgId(HKEY_CURRENT_USER, kScratch, L"http")), "") << c.name;
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KindharbourE2E");
+    HKEY left = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KindharbourE2E", 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND);
+    if (left)
+        RegCloseKey(left);
+}
+
+// Writes into every place the runner saves, as the installer's and the
+// launcher's tests do, and checks each change took.  With KH_KIT_HOLD
+// naming a file, it then waits while that file exists (at most two
+// minutes), so that the kit's checks can stop or start a run meanwhile.
+TEST(KitMachine, ChangesWhatTheKitPutsBack)
+{
+    RegisterOpenRecorder(PathFromTestProgram("recorder.exe"));
+    const std::string written = "written by e2e_kit_machine\r\n";
+    const std::vector<std::string> files = {"C:\\Tessaly\\SW\\KIT-TEST.txt", "C:\\KindharbourSetup\\KIT-TEST.txt",
+                                            "C:\\e2e\\KIT-TEST.txt", WindowsFolder() + "\\KindHarb.ini"};
+    for (const std::string& file : files) {
+        const size_t slash = file.find_last_of('\\');
+        MakeFolders(file.substr(0, slash));
+        WriteBytes(file, written);
+    }
+    // A read-only file, as the locked-document cases leave one.
+    SetAttributes("C:\\Tessaly\\SW\\KIT-TEST.txt", FILE_ATTRIBUTE_READONLY);
+    SetWinIniValue("Tallowmere", "SWDIR", "C:\\Tessaly\\SW\\");
+    SetWinIniValue("Tallowmere", "DATADIR", "C:\\Tessaly\\Data\\");
+    SetWinIniValue("Tallowmere", "username", std::nullopt);
+
+    for (const std::string& file : files)
+        EXPECT_EQ(ReadBytes(file), written) << file;
+    EXPECT_EQ(WinIniValue("Tallowmere", "SWDIR"), "C:\\Tessaly\\SW\\");
+    EXPECT_EQ(WinIniValue("Tallowmere", "username"), std::nullopt);
+
+    char hold[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("KH_KIT_HOLD", hold, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        // The sign for the kit's checks that everything is changed.
+        WriteBytes("C:\\e2e\\KIT-CHANGED.txt", written);
+        PollUntil([&] { return !Exists(hold); }, Duration{120000});
+    }
+}
+
+}  // namespace
