@@ -316,8 +316,10 @@ check_program() {
   # certificate table, is not this source's build plus a signature.
   # (osslsigncode verifies the signature as it attaches it, and says
   # "failed" when it does not chain; that is judged below.)
+  # (As PEM: osslsigncode 2.5 reads no bare DER signature.)
   rm -f "$work/attached/$file"
-  osslsigncode attach-signature -sigin "$signature" "${verify_args[@]}" \
+  { echo "-----BEGIN PKCS7-----"; base64 -w 64 "$signature"; echo "-----END PKCS7-----"; } > "$signature.pem"
+  osslsigncode attach-signature -sigin "$signature.pem" "${verify_args[@]}" \
     -in "$rebuilt/files/$file" -out "$work/attached/$file" > "$work/log" 2>&1 || true
   if [ ! -s "$work/attached/$file" ]; then
     problems+=("its signature cannot be put on this source's build")

@@ -228,11 +228,13 @@ run pkcs12 0 "${package[@]}" --pkcs12 "$k/publisher.p12" --password-file "$k/pas
 lacks pkcs12 "throwaway password"
 lacks pkcs12 "signed without a time stamp"
 # An ordinary user's settings, in a fresh clone: flags for their own
-# builds, a CDPATH with a scripts folder in it.  The first verification,
-# so it builds (and fills the cache the later ones take the build from).
+# builds (-march=native alone changes the programs), a CDPATH with a
+# scripts folder in it.  The first verification, so it builds (and fills
+# the cache the later ones take the build from).
 git clone -q "$snapshot" "$work/clone"
 mkdir -p cd-target/scripts
-run ordinary-settings 0 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE CXXFLAGS=-O2 CFLAGS=-O2 LDFLAGS=-s \
+run ordinary-settings 0 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE \
+  CXXFLAGS="-O2 -march=native" CFLAGS="-O2 -march=native" LDFLAGS=-s \
   CDPATH="$work/cd-target:." scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
 has_line ordinary-settings "Building the programs from this checkout ($snapshot_commit)..."
 proven ordinary-settings time-stamped
