@@ -1,6 +1,7 @@
 # Shell functions for the Authenticode signatures of the shipped programs,
-# shared by scripts/package.sh and scripts/verify-release.sh (sourced, not
-# run).  They need osslsigncode and openssl.
+# and for what else scripts/package.sh and scripts/verify-release.sh must
+# do alike (the tools, the toolchain, the packing), shared by both
+# (sourced, not run).  They need osslsigncode and openssl.
 
 # A file name given in an option, made absolute: taken from the folder the
 # script was called in (`here`, set before this file is sourced), as the
@@ -28,48 +29,147 @@ osslsigncode_reason() {  # LOG
              print "    " line }' "$1"
 }
 
-# Writes the certificate that made the signature of PROGRAM into OUT_PEM:
-# the one of the signature's certificates whose issuer and serial number
-# are those of the signature's SignerInfo.  Anyone can add certificates to
-# the list, so a serial number alone could name someone else's certificate,
-# made for the purpose.  Fails with 1 when the program has no signature,
-# and with 2 when no certificate of the list, or more than one, is the
-# signer's.
-signer_certificate() {  # PROGRAM OUT_PEM
-  local program=$1 out=$2 work index
-  work=$(mktemp -d)
-  if ! osslsigncode extract-signature -pem -in "$program" -out "$work/sig.pem" >/dev/null 2>&1 ||
-     ! openssl pkcs7 -in "$work/sig.pem" -print -noout > "$work/printed" 2>/dev/null; then
-    rm -rf "$work"
-    return 1
+# The unsigned little-endian number of 4 (le32) or 2 (le16) bytes at
+# OFFSET of FILE.
+le32() { od -An -v --endian=little -tu4 -j "$2" -N4 "$1" | tr -d ' '; }  # FILE OFFSET
+le16() { od -An -v --endian=little -tu2 -j "$2" -N2 "$1" | tr -d ' '; }  # FILE OFFSET
+
+# The signature of PROGRAM as the program carries it: the PKCS#7 structure
+# in the first entry of its certificate table, cut at the length its own
+# encoding gives, into OUT_DER.  Tools disagree on what they take from the
+# table (osslsigncode 2.5's extract-signature writes the whole table,
+# anything after the signature included), so it is read here, from the PE
+# headers.  Fails with 1 when the program has no certificate table, and
+# with 2 when the table's first entry is no PKCS#7 signature.
+program_signature() {  # PROGRAM OUT_DER
+  local program=$1 out=$2 pe directory table size first count length header i
+  pe=$(le32 "$program" 60)
+  [ -n "$pe" ] && [ "$(od -An -c -j "$pe" -N2 "$program" | tr -d ' ')" = PE ] || return 1
+  case $(le16 "$program" $((pe + 24))) in
+    267) directory=$((pe + 24 + 96)) ;;   # PE32
+    523) directory=$((pe + 24 + 112)) ;;  # PE32+
+    *) return 1 ;;
+  esac
+  # The fifth data directory, the certificate table: a file offset and a size.
+  table=$(le32 "$program" $((directory + 32)))
+  size=$(le32 "$program" $((directory + 36)))
+  [ -n "$size" ] && [ "$size" != 0 ] || return 1
+  # A WIN_CERTIFICATE: its length, revision and type (2: PKCS#7 signed data).
+  [ "$(le16 "$program" $((table + 6)))" = 2 ] || return 2
+  read -r -a first <<< "$(od -An -v -tu1 -j $((table + 8)) -N6 "$program")"
+  [ "${#first[@]}" = 6 ] && [ "${first[0]}" = 48 ] || return 2
+  if [ "${first[1]}" -lt 128 ]; then
+    length=${first[1]} header=2
+  else
+    count=$((first[1] - 128))
+    [ "$count" -ge 1 ] && [ "$count" -le 4 ] || return 2
+    length=0
+    for ((i = 0; i < count; i++)); do length=$((length * 256 + first[2 + i])); done
+    header=$((2 + count))
   fi
-  # In openssl's print of the structure, the certificates come first, each
-  # a "cert_info:" with its serialNumber and issuer, then the SignerInfo's
-  # issuer_and_serial (printed by the same code, so the same name and
-  # number print alike); the depth of indentation tells the fields of the
-  # outer structure from those of anything nested.  Prints the position of
-  # the one matching certificate, or nothing.
-  index=$(awk '
-    /^    cert:/ { section = "certs"; next }
-    /^    [a-z_]+:/ { section = $1 }
-    section == "certs" && /^        cert_info:/ { n++ }
-    section == "certs" && /^          serialNumber: / { serial[n] = substr($0, 25) }
-    section == "certs" && /^          issuer: / { issuer[n] = substr($0, 19) }
-    section == "signer_info:" && /^          issuer: / && signer_issuer == "" { signer_issuer = substr($0, 19) }
-    section == "signer_info:" && /^          serial: / && signer_serial == "" { signer_serial = substr($0, 19) }
+  [ $((header + length + 8)) -le "$size" ] || return 2
+  tail -c +$((table + 9)) "$program" | head -c $((header + length)) > "$out"
+  [ "$(stat -c %s "$out")" = $((header + length)) ] || return 2
+}
+
+# The parts of the signature SIG_DER (a PKCS#7 SignedData, DER) that
+# decide what it proves, read from its encoding, one line each:
+#   signers N                  how many SignerInfos it has
+#   signature OFFSET LENGTH    the first SignerInfo's encrypted digest (its
+#                              signature value), as offset and length of
+#                              the bytes in SIG_DER
+#   unsigned OID OFFSET LENGTH each value of its unsigned attributes (not
+#                              covered by the signature), the attribute's
+#                              type in hexadecimal (its encoded content)
+#   malformed WHY              it is no well-formed SignedData
+# Nothing a signer writes as text can make a line: only the structure does.
+signature_parts() {  # SIG_DER
+  od -An -v -tu1 "$1" | awk '
+    { for (i = 1; i <= NF; i++) b[n++] = $i + 0 }
+    # The element at p: its tag T, header length H, content length L.
+    function element(p,   c, i) {
+      if (p + 2 > n) return 0
+      T = b[p]; c = b[p + 1]
+      if (T % 32 == 31) return 0
+      if (c < 128) { H = 2; L = c }
+      else {
+        c -= 128
+        if (c < 1 || c > 4 || p + 2 + c > n) return 0
+        L = 0
+        for (i = 0; i < c; i++) L = L * 256 + b[p + 2 + i]
+        H = 2 + c
+      }
+      return p + H + L <= n
+    }
+    function hex(p, len,   s, i) { for (i = 0; i < len; i++) s = s sprintf("%02X", b[p + i]); return s }
+    function bad(why) { print "malformed " why; exit }
     END {
-      for (i = 1; i <= n; i++)
-        if (signer_serial != "" && serial[i] == signer_serial && issuer[i] == signer_issuer) { found = i; count++ }
-      if (count == 1) print found
-    }' "$work/printed")
-  if [ -z "$index" ]; then
-    rm -rf "$work"
-    return 2
-  fi
-  openssl pkcs7 -in "$work/sig.pem" -print_certs |
-    awk -v want="$index" '/-----BEGIN CERTIFICATE-----/ { n++ } n == want { print } n == want && /-----END CERTIFICATE-----/ { exit }' > "$out"
-  rm -rf "$work"
-  [ -s "$out" ]
+      if (!element(0) || T != 48 || H + L != n) bad("not one DER element")
+      p = H
+      if (!element(p) || T != 6 || hex(p + H, L) != "2A864886F70D010702") bad("not a SignedData")
+      p += H + L
+      if (!element(p) || T != 160) bad("no content")
+      p += H
+      if (!element(p) || T != 48) bad("no SignedData")
+      end = p + H + L; p += H
+      if (!element(p) || T != 2) bad("no version"); p += H + L
+      if (!element(p) || T != 49) bad("no digest algorithms"); p += H + L
+      if (!element(p) || T != 48) bad("no content info"); p += H + L
+      if (element(p) && T == 160) p += H + L   # certificates
+      if (element(p) && T == 161) p += H + L   # CRLs
+      if (!element(p) || T != 49 || p + H + L != end) bad("no signer infos")
+      set_end = p + H + L; p += H
+      signers = 0; first = p
+      for (q = p; q < set_end; q += H + L) { if (!element(q) || T != 48) bad("a signer info"); signers++ }
+      if (q != set_end) bad("the signer infos")
+      print "signers " signers
+      if (signers == 0) exit
+      element(first); si_end = first + H + L; p = first + H
+      if (!element(p) || T != 2) bad("no signer version"); p += H + L
+      if (!element(p) || T != 48) bad("no issuer and serial number"); p += H + L
+      if (!element(p) || T != 48) bad("no digest algorithm"); p += H + L
+      if (element(p) && T == 160) p += H + L   # authenticated attributes
+      if (!element(p) || T != 48) bad("no signature algorithm"); p += H + L
+      if (!element(p) || T != 4) bad("no signature value")
+      print "signature " p + H " " L
+      p += H + L
+      if (p < si_end) {
+        if (!element(p) || T != 161 || p + H + L != si_end) bad("the unsigned attributes")
+        attrs_end = p + H + L
+        for (p += H; p < attrs_end; p = attr_end) {
+          if (!element(p) || T != 48) bad("an unsigned attribute")
+          attr_end = p + H + L; p += H
+          if (!element(p) || T != 6) bad("an attribute type")
+          oid = hex(p + H, L); p += H + L
+          if (!element(p) || T != 49 || p + H + L != attr_end) bad("an attribute value")
+          for (q = p + H; q < attr_end; q += H + L) {
+            if (!element(q)) bad("an attribute value")
+            print "unsigned " oid " " q " " H + L
+          }
+        }
+        if (p != attrs_end) bad("the unsigned attributes")
+      }
+    }'
+}
+
+# The object identifiers of the unsigned attributes that matter here, as
+# signature_parts prints them.
+nested_signature_oid=2B060104018237020401          # 1.3.6.1.4.1.311.2.4.1
+rfc3161_time_stamp_oid=2B060104018237030301        # 1.3.6.1.4.1.311.3.3.1
+counter_signature_oid=2A864886F70D010906           # 1.2.840.113549.1.9.6
+
+# LENGTH bytes of FILE from OFFSET (counted from 0).
+cut_bytes() {  # FILE OFFSET LENGTH
+  tail -c +$(($2 + 1)) "$1" | head -c "$3"
+}
+
+# Writes the certificate that made the signature SIG_DER into OUT_PEM: the
+# one OpenSSL's own verification takes, by the SignerInfo's issuer and
+# serial number, compared as OpenSSL compares names (ignoring case, for
+# one).  Fails when there is none.
+signer_certificate() {  # SIG_DER OUT_PEM
+  openssl smime -verify -noverify -nosigs -inform DER -in "$1" -signer "$2" -out /dev/null >/dev/null 2>&1 &&
+    [ -s "$2" ]
 }
 
 certificate_subject() {  # CERT_PEM
@@ -113,16 +213,37 @@ check_valid_now() {  # CERT_PEM
   fi
 }
 
-# What osslsigncode's verification, its output in VERIFY_LOG, found of the
-# primary signature's time stamp (an RFC 3161 one, as signtool /tr and
-# osslsigncode -ts put it in, or an older Authenticode counter-signature,
-# signtool /t): "verified", "failed" (there is one, and it does not
-# verify) or "none".  Only the verification of the counter-signature
-# itself counts: its object identifiers can appear anywhere, in any
-# certificate's extensions too.
-time_stamp_verdict() {  # VERIFY_LOG
-  awk 'BEGIN { primary = 1 }
-       /^Signature Index: / { primary = ($3 == "0") }
-       primary && /^Timestamp Server Signature verification: / { verdict = $5 }
-       END { if (verdict == "ok") print "verified"; else if (verdict != "") print "failed"; else print "none" }' "$1"
+# Prints, for each TOOL=PACKAGE that is not on the PATH, which tool is
+# missing and the Debian package that provides it.
+missing_tools() {  # TOOL=PACKAGE...
+  local pair
+  for pair in "$@"; do
+    command -v "${pair%%=*}" >/dev/null ||
+      echo "${pair%%=*} is missing: install the package ${pair#*=} (apt-get install ${pair#*=})"
+  done
+}
+
+# The versions of the tools that make the package, one line each: the
+# same source built with another release of one of them can give other
+# bytes.
+toolchain_versions() {
+  local tool package
+  for tool in i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 i686-w64-mingw32-gcc-win32=gcc-mingw-w64-i686-win32 \
+              i686-w64-mingw32-ld=binutils-mingw-w64-i686 cmake=cmake; do
+    package=${tool#*=} tool=${tool%%=*}
+    printf '%s: %s%s\n' "$tool" "$("$tool" --version 2>/dev/null | head -n 1)" \
+      "$(dpkg-query -W -f ' (Debian package ${Package} ${Version})' "$package" 2>/dev/null || true)"
+  done
+  printf 'zip: %s\n' "$(zip -v 2>/dev/null | sed -n 's/^This is \(Zip [^ ]*\).*/\1/p')"
+}
+
+# Packs FILES of FOLDER into ZIP as every release package is packed: the
+# same files always give the same bytes (fixed times, modes and order, no
+# extra attributes), whatever the umask or the time zone.
+pack_package() {  # FOLDER ZIP FILE...
+  local folder=$1 zip=$2
+  shift 2
+  # The zip records local times: UTC is set for both.
+  (cd "$folder" && TZ=UTC touch -d "2026-01-01 00:00:00" "$@" && chmod 644 "$@" &&
+   rm -f "$zip" && TZ=UTC zip -q -X -D "$zip" "$@")
 }

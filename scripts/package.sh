@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds the shipped 32-bit programs and packs them, with the button picture,
-# into dist/KindharbourAddon-1.0.zip beside a SHA256SUMS file for the three.
+# Builds the shipped 32-bit programs and packs them, with the button picture
+# and BUILDINFO (the toolchain that built them: its tools' versions and the
+# build's own flags), into dist/KindharbourAddon-1.0.zip beside a SHA256SUMS
+# file for the four.
 # The zip is the same byte for byte for the same commit, wherever it is
 # built: fixed file times and order, no extra attributes.
 #   package.sh [OUTPUT_FOLDER]     (default: dist)
@@ -16,6 +18,11 @@
 #                                        the next is tried when one fails
 #   --ca FILE                            check the signatures chain to this CA
 #   --url URL                            the address the signatures carry
+#   --no-install                         install nothing: only check that the
+#                                        build's tools are there, and name the
+#                                        package of any that is missing
+#                                        (scripts/install-deps.sh, run
+#                                        otherwise, needs root)
 # For signing services that sign only what they are sent:
 #   --extract-data FOLDER                write FOLDER/<program>.data.pem for the
 #                                        service to sign, and pack nothing
@@ -25,6 +32,9 @@
 # OUTPUT_FOLDER, not even an older one.  File names in options are taken
 # from the current folder, OUTPUT_FOLDER from the top of the source tree.
 set -euo pipefail
+# An exported CDPATH makes `cd` print the folder, which would end up in
+# the paths below.
+unset CDPATH
 # Whatever the caller's locale, every comparison goes by bytes.
 export LC_ALL=C
 here=$PWD
@@ -43,7 +53,7 @@ mode=plain
 out=
 timestamps=()
 url=https://donate.kindharbour.org/
-pkcs12= password_file= module= key= cert= ca= data_folder=
+pkcs12= password_file= module= key= cert= ca= data_folder= install=1
 while [ $# -gt 0 ]; do
   case $1 in
     --pkcs12) needs_value "$1" $#; pkcs12=$(from_here "$2"); shift 2 ;;
@@ -56,6 +66,7 @@ while [ $# -gt 0 ]; do
     --timestamp) needs_value "$1" $#; timestamps+=("$2"); shift 2 ;;
     --ca) needs_value "$1" $#; ca=$(from_here "$2"); shift 2 ;;
     --url) needs_value "$1" $#; url=$2; shift 2 ;;
+    --no-install) install=0; shift ;;
     --extract-data) needs_value "$1" $#; data_folder=$(from_here "$2"); mode=extract; shift 2 ;;
     --attach-signatures) needs_value "$1" $#; data_folder=$(from_here "$2"); mode=attach; shift 2 ;;
     -*) fail "unknown option $1" ;;
@@ -151,8 +162,9 @@ sign_programs() {
       fi
       fail "cannot sign $program:"$'\n'"$(osslsigncode_reason "$log")"
     fi
-    signer_certificate "$signed" "$signing/signer.pem" ||
-      fail "$program carries no signature after signing, or its certificates hold no single one of its signer"
+    program_signature "$signed" "$signing/signature.der" &&
+      signer_certificate "$signing/signature.der" "$signing/signer.pem" ||
+      fail "$program carries no signature after signing, or its certificates hold none of its signer"
     reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
     reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
     if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signed" > "$log" 2>&1; then
@@ -168,8 +180,35 @@ sign_programs() {
   fi
 }
 
+# The toolchain that built the programs, as BUILDINFO records it: another
+# release of the compiler or the linker can give other bytes from the same
+# source, and whoever rebuilds the package to compare needs to know.  The
+# build's own flags as CMake generated them, this tree's folders left out.
+toolchain_note() {
+  local target program flags folder
+  echo "The toolchain that built KindharbourAddon.exe and KindHarb.exe of this package:"
+  toolchain_versions
+  for target in installer/KindharbourAddon launcher/KindHarb; do
+    program=${target#*/}.exe
+    flags=$(sed -n 's/^CXX_FLAGS = //p' "build/i686/${target%/*}/CMakeFiles/${target#*/}.dir/flags.make")
+    for folder in "$top" "$(pwd -P)"; do
+      flags=${flags//"$folder/build/i686"/<build>}
+      flags=${flags//"$folder"/<source>}
+    done
+    echo "$program compile flags: $flags"
+    echo "$program link flags: $(awk 'NR == FNR && /^[^ ]*g\+\+/ { for (i = 2; i <= NF; i++) if ($i ~ /^-/ && $i != "-o" && $i !~ /^-Wl,--(out-implib|whole-archive|no-whole-archive)/) printf "%s%s", (n++ ? " " : ""), $i }' \
+      "build/i686/${target%/*}/CMakeFiles/${target#*/}.dir/link.txt")"
+  done
+}
+
 cd "$top"
-scripts/install-deps.sh
+if [ $install = 1 ]; then
+  scripts/install-deps.sh
+else
+  missing=$(missing_tools cmake=cmake make=make i686-w64-mingw32-gcc-win32=gcc-mingw-w64-i686-win32 \
+    i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 i686-w64-mingw32-windres=binutils-mingw-w64-i686 zip=zip)
+  [ -z "$missing" ] || fail "$missing"
+fi
 cmake -S . -B build/i686 -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686-release.cmake" >/dev/null
 cmake --build build/i686 -j"$(nproc)"
@@ -178,7 +217,8 @@ staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cp build/i686/installer/KindharbourAddon.exe build/i686/launcher/KindHarb.exe \
    deploy/Kindharbour.bmp "$staging/"
-files=(KindharbourAddon.exe KindHarb.exe Kindharbour.bmp)
+files=(KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO)
+toolchain_note > "$staging/BUILDINFO"
 
 if [ "$mode" = extract ]; then
   mkdir -p "$data_folder"
@@ -199,14 +239,8 @@ if [ "$mode" != plain ]; then
 fi
 
 (cd "$staging" && sha256sum "${files[@]}" > SHA256SUMS)
-# A fixed time for every entry: the zip records local times, so UTC is set.
-export TZ=UTC
-touch -d "2026-01-01 00:00:00" "$staging"/*
-chmod 644 "$staging"/*
-
 mkdir -p "$out"
 zip_path="$(cd "$out" && pwd)/KindharbourAddon-1.0.zip"
-rm -f "$zip_path"
-(cd "$staging" && zip -q -X -D "$zip_path" "${files[@]}" SHA256SUMS)
+pack_package "$staging" "$zip_path" "${files[@]}" SHA256SUMS
 echo "$zip_path"
 (cd "$staging" && cat SHA256SUMS)

@@ -46,6 +46,6 @@ done
 unpacked="$work/unpacked"
 mkdir "$unpacked"
 (cd "$unpacked" && unzip -q "$first/dist/KindharbourAddon-1.0.zip" && sha256sum -c SHA256SUMS) || status=1
-[ "$(cd "$unpacked" && LC_ALL=C ls | LC_ALL=C sort | tr '\n' ' ')" = "KindHarb.exe Kindharbour.bmp KindharbourAddon.exe SHA256SUMS " ] \
+[ "$(cd "$unpacked" && LC_ALL=C ls | LC_ALL=C sort | tr '\n' ' ')" = "BUILDINFO KindHarb.exe Kindharbour.bmp KindharbourAddon.exe SHA256SUMS " ] \
   || { echo "unexpected package contents: $(ls "$unpacked")"; status=1; }
 exit $status

@@ -6,11 +6,19 @@
 # proves each package against this checkout's build, under a UTF-8 locale
 # as on most desktops, and rejects tampered ones (a forged signer added to
 # the certificates, a certificate posing as a time stamp, entries that are
-# no plain files or come twice) and a checkout that is not its commit;
+# no plain files or come twice; a signature nested in another, a time
+# stamp written into a description, a case-folded issuer, bytes hidden in
+# the certificate table, a zip prepended or commented, another toolchain)
+# and a checkout that is not its commit, or that git cannot read; an
+# ordinary user's flags and CDPATH do not get in, a damaged cached build
+# is built again, and a missing tool is named, not installed;
 # refused keys stop the package command and leave no package behind; the
 # unsigned package does not change.  It also checks that the stages that
 # run a GoogleTest filter fail when fewer tests ran than they name.
-#   check-signing.sh WORK_FOLDER
+#   check-signing.sh WORK_FOLDER [OSSLSIGNCODE_FOLDER...]
+# Each OSSLSIGNCODE_FOLDER holds another osslsigncode (Debian 12's 2.5,
+# say, unpacked from its package): verify-release.sh meets the forged
+# packages once more with each.
 # Leaves WORK_FOLDER/signed/KindharbourAddon-1.0.zip (signed with the
 # PKCS#12 file, time-stamped) for tests/signing/run-signed.sh.
 set -euo pipefail
@@ -19,6 +27,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 mkdir -p "$1"
 work=$(cd "$1" && pwd)
+other_osslsigncode=()
+for other in "${@:2}"; do other_osslsigncode+=("$(cd "$other" && pwd)"); done
 rm -rf "${work:?}"/*
 cd "$work"
 # Only the loopback time-stamp authority is ever asked, never a proxy.
@@ -70,6 +80,12 @@ no_package() {  # FOLDER
 }
 
 package=("$top/scripts/package.sh")
+# pack_package: the packing every release package gets, for the tampered
+# ones below (a forger packs them so too).
+source "$top/scripts/authenticode.sh"
+# verify-release.sh keeps its builds in a cache of the user's: the tests
+# keep theirs here.
+export XDG_CACHE_HOME=$work/cache
 
 # verify-release.sh builds only a checkout that is its commit, unchanged.
 # The tests are of this tree's files as they are, committed or not: they
@@ -211,7 +227,20 @@ run pkcs12 0 "${package[@]}" --pkcs12 "$k/publisher.p12" --password-file "$k/pas
   --timestamp "$down" --timestamp "$tsa" --ca "$k/ca.pem" "$work/signed"
 lacks pkcs12 "throwaway password"
 lacks pkcs12 "signed without a time stamp"
+# An ordinary user's settings, in a fresh clone: flags for their own
+# builds (-march=native alone changes the programs), a CDPATH with a
+# scripts folder in it.  The first verification, so it builds (and fills
+# the cache the later ones take the build from).
+git clone -q "$snapshot" "$work/clone"
+mkdir -p cd-target/scripts
+run ordinary-settings 0 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE \
+  CXXFLAGS="-O2 -march=native" CFLAGS="-O2 -march=native" LDFLAGS=-s \
+  CDPATH="$work/cd-target:." scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_line ordinary-settings "Building the programs from this checkout ($snapshot_commit)..."
+proven ordinary-settings time-stamped
+has_line ordinary-settings "The package is this source's build ($snapshot_commit), signed; every check holds."
 run pkcs12-proven 0 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_line pkcs12-proven "This checkout's build ($snapshot_commit), from this script's cache (--no-cache builds it again)..."
 proven pkcs12-proven time-stamped
 has_line pkcs12-proven "The package is this source's build ($snapshot_commit), signed; every check holds."
 run pkcs12-proven-in-c 0 "${verify_in_c[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
@@ -326,10 +355,10 @@ echo "== verify-release.sh rejects what is not this source's build, signed"
 # again by repack NAME.
 tampered() { rm -rf "$1"; mkdir -p "$1/files"; cp signed/files/* "$1/files/"; }
 repack() {
-  (cd "$1/files" && sha256sum KindharbourAddon.exe KindHarb.exe Kindharbour.bmp > SHA256SUMS.new)
+  (cd "$1/files" && sha256sum KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO > SHA256SUMS.new)
   [ "${2:-}" = keep-sums ] || mv "$1/files/SHA256SUMS.new" "$1/files/SHA256SUMS"
   rm -f "$1/files/SHA256SUMS.new"
-  (cd "$1/files" && zip -q -X "$work/$1/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp SHA256SUMS)
+  pack_package "$1/files" "$work/$1/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO SHA256SUMS
 }
 
 # One byte of the launcher's code changed after signing.
@@ -377,7 +406,7 @@ has_line duplicate-entry "PASS  KindharbourAddon.exe: this source's build, signe
 tampered symbolic-link
 ln -sf ../rebuilt/files/Kindharbour.bmp symbolic-link/files/Kindharbour.bmp
 (cd symbolic-link/files &&
- zip -q -X -y "$work/symbolic-link/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp SHA256SUMS)
+ zip -q -X -y "$work/symbolic-link/KindharbourAddon-1.0.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO SHA256SUMS)
 run symbolic-link 1 "${verify[@]}" "$work/symbolic-link/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
 has_line symbolic-link "FAIL  Kindharbour.bmp: not a plain file in the package, but a symbolic link"
 has_line symbolic-link "PASS  SHA256SUMS"
@@ -468,6 +497,154 @@ has_line no-stamp-required "FAIL  KindharbourAddon.exe: its signature has no tim
 has_line no-stamp-required "FAIL  KindHarb.exe: its signature has no time stamp"
 run no-stamp-accepted 0 "${verify[@]}" "$work/no-stamp/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
 proven no-stamp-accepted "no time stamp, valid until $not_after"
+
+echo "== forgeries that verify-release.sh must refuse, and ordinary settings it must accept"
+# forged NAME BASE: a copy of the files of package BASE (signed, no-stamp)
+# to change, packed again by repack NAME.
+forged() { rm -rf "$1"; mkdir -p "$1/files"; cp "$2/files/"* "$1/files/"; }
+mkdir -p no-stamp/files
+unzip -q -o -d no-stamp/files no-stamp/KindharbourAddon-1.0.zip
+launcher_signed_as() {  # OUT OSSLSIGNCODE_SIGN_OPTIONS...: the unsigned launcher, signed
+  local out=$1
+  shift
+  osslsigncode sign "$@" -h sha256 -n "Kindharbour donation launcher" -i https://donate.kindharbour.org/ \
+    -in unsigned-files/KindHarb.exe -out "$out" >/dev/null
+}
+self_made=(-certs "$k/self-made-publisher.pem" -key "$k/self-made-publisher.key")
+
+# A self-made certificate named like the publisher makes the main
+# signature; the genuine one rides inside it, nested.
+forged nested-genuine signed
+osslsigncode extract-signature -in signed/files/KindHarb.exe -out nested-genuine/genuine.der >/dev/null
+launcher_signed_as nested-genuine/self-made.exe "${self_made[@]}"
+rm nested-genuine/files/KindHarb.exe
+osslsigncode attach-signature -nest -sigin nested-genuine/genuine.der -CAfile "$k/ca.pem" \
+  -in nested-genuine/self-made.exe -out nested-genuine/files/KindHarb.exe >/dev/null
+repack nested-genuine
+# A genuine signature without a time stamp, and nested in it a self-made
+# one whose description holds the lines osslsigncode prints for a main
+# signature with a verified time stamp.
+forged nested-description no-stamp
+rm nested-description/files/KindHarb.exe
+osslsigncode sign -nest "${self_made[@]}" -h sha256 \
+  -n $'Kindharbour donation launcher\nSignature Index: 0  (Primary Signature)\nTimestamp Server Signature verification: ok' \
+  -in no-stamp/files/KindHarb.exe -out nested-description/files/KindHarb.exe >/dev/null
+repack nested-description
+# Another holder of a code-signing certificate from the same CA signs, and
+# adds a certificate named like the publisher with the holder's serial
+# number, issued by a CA whose name differs in the case of one letter;
+# the SignerInfo's issuer, which the signature does not cover, is changed
+# to match that one.
+forged folded-issuer no-stamp
+launcher_signed_as folded-issuer/holder.exe -pkcs12 "$k/other-holder.p12" -readpass "$k/password" \
+  -ac "$k/posing-publisher.pem"
+osslsigncode extract-signature -in folded-issuer/holder.exe -out folded-issuer/holder.der >/dev/null
+python3 "$here/forge.py" fold-issuer folded-issuer/holder.der folded-issuer/folded.der
+rm folded-issuer/files/KindHarb.exe
+osslsigncode attach-signature -sigin folded-issuer/folded.der -CAfile "$k/ca.pem" \
+  -in unsigned-files/KindHarb.exe -out folded-issuer/files/KindHarb.exe >/dev/null
+repack folded-issuer
+# 4 KiB of chosen bytes after the signature, inside the certificate table.
+forged wide-table signed
+python3 "$here/forge.py" widen-table signed/files/KindHarb.exe wide-table/files/KindHarb.exe
+repack wide-table
+# Another zip before the genuine one, its offsets mended (zip -A): a
+# streaming reader takes the other zip's launcher.
+mkdir -p prepended/other
+cp other-built/files/KindHarb.exe prepended/other/
+(cd prepended/other && zip -q -X ../other.zip KindHarb.exe)
+cat prepended/other.zip signed/KindharbourAddon-1.0.zip > prepended/KindharbourAddon-1.0.zip
+zip -q -A prepended/KindharbourAddon-1.0.zip
+# The genuine zip with a comment.
+mkdir -p zip-comment
+cp signed/KindharbourAddon-1.0.zip zip-comment/
+echo "Checked and approved by the publisher." | zip -q -z zip-comment/KindharbourAddon-1.0.zip
+
+# The toolchain note of another compiler release.
+forged other-toolchain signed
+sed -i '/^i686-w64-mingw32-g++-win32: /s/(GCC) [^ ]*/(GCC) 13-win32/' other-toolchain/files/BUILDINFO
+repack other-toolchain
+
+holder=$(openssl x509 -in "$k/other-holder.pem" -noout -subject -nameopt oneline | sed 's/^subject=//')
+holder_until=$(openssl x509 -in "$k/other-holder.pem" -noout -enddate | sed 's/^notAfter=//')
+forgeries() {  # SUFFIX: the forged packages, each refused for what it is
+  local s=$1
+  run "nested-genuine$s" 1 "${verify[@]}" "$work/nested-genuine/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+  has_line "nested-genuine$s" "FAIL  KindHarb.exe: its signature carries a nested signature (a second signature inside it), and a release is signed once"
+  has_line "nested-genuine$s" "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
+  run "nested-description$s" 1 "${verify[@]}" "$work/nested-description/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  has_line "nested-description$s" "FAIL  KindHarb.exe: its signature carries a nested signature (a second signature inside it), and a release is signed once; its signature has no time stamp"
+  lacks "nested-description$s" "time-stamped"
+  run "folded-issuer$s" 0 "${verify[@]}" "$work/folded-issuer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+  has_line "folded-issuer$s" "PASS  KindHarb.exe: this source's build, signed by $holder, no time stamp, valid until $holder_until"
+  lacks "folded-issuer$s" "KindHarb.exe: this source's build, signed by $publisher"
+  run "wide-table$s" 1 "${verify[@]}" "$work/wide-table/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+  has_match "wide-table$s" "FAIL  KindHarb\.exe: it differs from this source's build with its signature put on \(in size, and at bytes [0-9, ]+( and [0-9]+ more)?\)"
+  for name in prepended zip-comment; do
+    run "$name$s" 1 "${verify[@]}" "$work/$name/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+    has_match "$name$s" "FAIL  KindharbourAddon-1\.0\.zip: the zip is not the package of these files: packed as scripts/package\.sh packs them, they give other bytes \(in size(, and at bytes [0-9, ]+( and [0-9]+ more)?)?\)"
+    proven "$name$s" time-stamped
+  done
+  run "other-toolchain$s" 1 "${verify[@]}" "$work/other-toolchain/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+  has_line "other-toolchain$s" "FAIL  BUILDINFO: built with $(sed -n 's/^i686-w64-mingw32-g++-win32: //p' other-toolchain/files/BUILDINFO), this machine has $(sed -n 's/^i686-w64-mingw32-g++-win32: //p' signed/files/BUILDINFO)"
+  # The time stamp checked against a CA that issued no time-stamp authority.
+  run "other-tsa-ca$s" 1 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" \
+    --tsa-ca "$k/other-ca.pem" --require-timestamp
+  has_line "other-tsa-ca$s" "FAIL  KindHarb.exe: its time stamp does not verify"
+}
+forgeries ""
+# The same with every other osslsigncode given (Debian 12's 2.5, say).
+for other in "${other_osslsigncode[@]}"; do
+  version=$("$other/osslsigncode" --version | sed -n '1s/^osslsigncode \([0-9.]*\).*/\1/p')
+  echo "== the same with osslsigncode $version ($other)"
+  saved_path=$PATH
+  PATH="$other:$PATH"
+  run "proven-$version" 0 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  proven "proven-$version" time-stamped
+  forgeries "-$version"
+  PATH=$saved_path
+done
+
+# The clone owned by another user, with a change: git refuses to answer.
+echo "a change" >> clone/README.md
+chown -R 65534:65534 clone
+mkdir home
+run other-owner 1 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE HOME="$work/home" GIT_CONFIG_NOSYSTEM=1 \
+  scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line other-owner "fatal: detected dubious ownership in repository at '$work/clone'"
+lacks other-owner "PASS"
+rm -rf clone
+
+# A tree that is not a git checkout: verified only as the commit it is
+# claimed to be, and named so.
+mkdir unpacked
+(cd "$top" && GIT_DIR="$snapshot" git ls-files -z | xargs -0 cp --parents -t "$work/unpacked")
+run unpacked-unnamed 1 env -C "$work/unpacked" GIT_CEILING_DIRECTORIES="$work" \
+  scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line unpacked-unnamed "verify-release.sh: $work/unpacked is not a git checkout, so nothing tells which commit it is: name the commit it claims to be with --commit COMMIT"
+run unpacked-named 0 env -C "$work/unpacked" GIT_CEILING_DIRECTORIES="$work" \
+  scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --commit 1234abcd
+has_line unpacked-named "The package is this source's build (not a git checkout; claimed to be commit 1234abcd), signed; every check holds."
+# (The same files as the commit's: the same build, from the cache.)
+has_line unpacked-named "This checkout's build (not a git checkout; claimed to be commit 1234abcd), from this script's cache (--no-cache builds it again)..."
+rm -rf unpacked
+
+# The cached build damaged: not trusted, but built again; and a build
+# tool missing: named with its package, and nothing installed.
+cached=$(find "$XDG_CACHE_HOME/kindharbour-verify-release" -mindepth 1 -maxdepth 1 -type d ! -name '.new.*')
+cp "$cached/KindharbourAddon-1.0.zip" cached.zip
+printf 'not the build' >> "$cached/KindharbourAddon-1.0.zip"
+mkdir no-make
+for tool in /usr/bin/*; do
+  [ "$tool" = /usr/bin/make ] || ln -s "$tool" no-make/
+done
+run no-make 1 env PATH="$work/no-make" GIT_DIR="$snapshot" GIT_WORK_TREE="$top" \
+  "$top/scripts/verify-release.sh" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line no-make "The cached build of this checkout is incomplete or damaged; building it again."
+has_line no-make "package.sh: make is missing: install the package make (apt-get install make)"
+has_line no-make "verify-release.sh: the build failed, so nothing can be compared"
+lacks no-make "Installing"
+cp cached.zip "$cached/KindharbourAddon-1.0.zip"
 
 # The unsigned package, as the release it would be: not signed at all.
 run unsigned-release 1 "${verify[@]}" "$work/unsigned-before/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"

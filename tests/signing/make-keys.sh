@@ -7,8 +7,12 @@
 # a second CA that issued none of them; and two self-made certificates an
 # attacker can add to a signature's list: a forged publisher (the code-
 # signing certificate's serial number, another name) and one that carries
-# the time stamps' object identifiers in extensions.  Nothing here is
-# secret: the keys live for one test run.
+# the time stamps' object identifiers in extensions.  For the forgeries of
+# the signer: another holder of a code-signing certificate from the same
+# CA; a self-made certificate named like the publisher; and one named like
+# the publisher with the other holder's serial number, issued by a self-
+# made CA whose name differs from the real CA's in the case of one letter.
+# Nothing here is secret: the keys live for one test run.
 #   make-keys.sh FOLDER
 set -euo pipefail
 mkdir -p "$1"
@@ -98,7 +102,8 @@ issue publisher code_signing "/CN=Kindharbour Test Publisher/O=Throwaway"
 issue not-for-code server_only "/CN=Kindharbour Test Web Server/O=Throwaway"
 issue expired code_signing "/CN=Kindharbour Expired Publisher/O=Throwaway" 20200101000000Z 20210101000000Z
 issue tsa time_stamping "/CN=Kindharbour Test TSA/O=Throwaway"
-for name in publisher not-for-code expired; do p12 "$name"; done
+issue other-holder code_signing "/CN=Other Holder/O=Throwaway"
+for name in publisher not-for-code expired other-holder; do p12 "$name"; done
 quiet openssl pkcs12 -export -legacy -inkey publisher.key -in publisher.pem -certfile ca.pem \
   -passout file:password -out publisher-legacy.p12
 # The forged certificate's key is an EC one: its certificate is shorter
@@ -109,6 +114,14 @@ quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyo
   -days 30 -config ca.cnf -extensions self_made_code_signing
 quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout stamp-identifiers.key \
   -out stamp-identifiers.pem -subj "/CN=Not A Time Stamp" -days 30 -config ca.cnf -extensions time_stamp_identifiers
+quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout self-made-publisher.key -out self-made-publisher.pem \
+  -subj "/CN=Kindharbour Test Publisher/O=Throwaway" -days 30 -config ca.cnf -extensions self_made_code_signing
+ca folded-ca "/CN=kindharbour Throwaway CA"
+quiet openssl req -new -newkey rsa:2048 -nodes -keyout posing-publisher.key -out posing-publisher.csr \
+  -subj "/CN=Kindharbour Test Publisher/O=Throwaway" -config ca.cnf
+quiet openssl x509 -req -in posing-publisher.csr -CA folded-ca.pem -CAkey folded-ca.key -days 30 \
+  -set_serial "0x$(openssl x509 -in other-holder.pem -noout -serial | sed 's/^serial=//')" \
+  -extfile ca.cnf -extensions self_made_code_signing -out posing-publisher.pem
 quiet openssl pkcs8 -topk8 -nocrypt -in publisher.key -out publisher.p8
 
 cat > tsa.cnf <<CNF
