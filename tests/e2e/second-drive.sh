@@ -6,6 +6,9 @@
 # finds the letter in KH_SECOND_DRIVE.  Runs inside wine-session.sh
 # (WINEPREFIX and WINELOADER set).
 #   second-drive.sh TEST_PROGRAM
+# With KH_LINUX_SIDE_ONLY=1 only the cases that need the drive run: the
+# test kit runs the others on the same programs (scripts/test.sh's i686
+# lanes).
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/gtest-stage.sh"
@@ -17,4 +20,8 @@ if [ -e "$link" ] || [ -L "$link" ]; then
 fi
 ln -s ../drive_c/Tessaly "$link"
 trap 'rm -f "$link"' EXIT
-gtest_run '*' env KH_SECOND_DRIVE=T: "$WINELOADER" "$program"
+# The cases that use KH_SECOND_DRIVE (a pattern that names none fails).
+uses_drive='*.OneDocumentSpeltThreeWaysIsSharedByItsUsers'
+filter='*'
+[ "${KH_LINUX_SIDE_ONLY:-}" != 1 ] || filter=$uses_drive
+gtest_run "$filter" env KH_SECOND_DRIVE=T: "$WINELOADER" "$program"
