@@ -124,7 +124,15 @@ Pixels ReferenceIcon(UINT type)
                                    [&](DWORD p) { return p != pixels.front(); });
             },
             kPatience);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        // Posted until the box is gone: on a busy machine Wine may still be
+        // setting the box up when the first one comes, and drop it, and the
+        // join below would wait for ever.
+        PollUntil(
+            [&] {
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return !IsWindow(box);
+            },
+            kPatience);
     }
     shower.join();
     if (!box)
