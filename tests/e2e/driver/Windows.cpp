@@ -8,13 +8,15 @@ namespace e2e {
 namespace {
 
 // Cross-process messages are sent with a time-out, so a hung program under
-// test fails the test instead of hanging it.
-constexpr UINT kSendTimeoutMs = 5000;
+// test fails the test instead of hanging it.  Not SMTO_ABORTIFHUNG: a
+// program busy for a few seconds on a loaded machine (emulated, beside other
+// lanes) is slow, not hung, and the time-out grows with KH_E2E_PATIENCE.
+const UINT kSendTimeoutMs = static_cast<UINT>(Patience(Duration{5000}).count());
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs,
                              &result))
         Fail("window " + std::to_string(reinterpret_cast<UINT_PTR>(window)) +
                  " did not answer message " + std::to_string(message),
