@@ -39,6 +39,7 @@
 #include "AccessControl.h"
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "FolderWatch.h"
 #include "LogEvents.h"
 #include "Platform.h"
 #include "Process.h"
@@ -655,11 +656,12 @@ TEST_F(DataSafetyTest, LastButtonsDocumentThatCannotBeDeletedKeepsTheToolbarShow
 // name, and the old one goes to another name (or away first, to make room).
 // The installer's guard keeps others from writing the document between its
 // check and ReplaceFile, but must let ReplaceFile rename it, and so lets the
-// host rename it too.  The host acts between the check and ReplaceFile: a
-// virus scanner (VirusScanner.h) holds the installer's new khb*.tmp, which
-// makes ReplaceFile wait, and the host renames in that moment.  Whatever the
-// host put at the path stays there, whatever it took away stays away, and
-// the run says that the document changed.
+// host rename it too.  The host here acts as soon as the installer's
+// khb*.tmp appears, that is between the check and ReplaceFile; it watches
+// the folder (FolderWatch.h), so a file that comes and goes between two of
+// its looks is still seen.  Whatever the host put at the path stays there,
+// whatever it took away stays away, and the run says that the document
+// changed.
 
 // Gives `to` the last-write time of `from`; false where that fails.
 bool CopyLastWriteTime(const std::string& from, const std::string& to)
@@ -686,26 +688,51 @@ public:
     RenamingHost(const std::string& path, const std::optional<std::string>& saved,
                  bool sameTime = false)
         : m_path(path), m_newName(path + ".new"), m_saves(saved.has_value()), m_sameTime(sameTime),
-          m_scanner(0, 0, kPatience, [this] { Rename(); })
+          m_watch(kSwDir)
     {
         if (saved)
             WriteBytes(m_newName, *saved);
+        m_thread = std::thread([this] {
+            const ULONGLONG deadline = GetTickCount64() + kPatience.count();
+            while (GetTickCount64() < deadline) {
+                for (const std::string& name : m_watch.NewNames(50)) {
+                    if (IsTemporaryFile(name)) {
+                        Rename();
+                        return;
+                    }
+                }
+            }
+        });
+    }
+    ~RenamingHost()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
     }
     RenamingHost(const RenamingHost&) = delete;
     RenamingHost& operator=(const RenamingHost&) = delete;
 
-    // True when the host did all it meant to, while the installer waited.
-    bool Acted() { return m_scanner.Held() && m_acted; }
-    // The scanner held the installer's new file: the host had its moment.
-    bool HadItsMoment() { return m_scanner.Held(); }
+    // True when the host did all it meant to.
+    bool Acted()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_acted;
+    }
     // The old document went to "<document>.old".
     bool TookAway()
     {
-        m_scanner.Held();
+        Acted();
         return m_tookAway;
     }
 
 private:
+    static bool IsTemporaryFile(const std::string& name)
+    {
+        return name.size() > 7 && _strnicmp(name.c_str(), "khb", 3) == 0 &&
+               _stricmp(name.c_str() + name.size() - 4, ".tmp") == 0;
+    }
+
     void Rename()
     {
         if (m_saves && m_sameTime && !CopyLastWriteTime(m_path, m_newName))
@@ -727,7 +754,8 @@ private:
     bool m_sameTime;
     std::atomic<bool> m_acted{false};
     std::atomic<bool> m_tookAway{false};
-    VirusScanner m_scanner;  // last: its thread uses the members above
+    FolderWatch m_watch;  // watching from before the installer acts
+    std::thread m_thread;
 };
 
 struct RenamingCase {
@@ -771,10 +799,10 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
     ASSERT_TRUE(!c.sameSizeAndTime || hostDocument.size() == c.before.size());
     const std::optional<std::string> expected =
         c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt;
-    // The scanner sees the new file whenever it comes, but on a busy
-    // machine may open it only after the installer's ReplaceFile: the host
-    // then has had no moment, and the case is tried afresh.  An installer
-    // that does not look at what it replaced fails every try.
+    // The host may come too late, after the installer's ReplaceFile: it
+    // then renames the installer's result, the action has succeeded, and
+    // the case is tried afresh.  An installer that does not look at what it
+    // replaced fails every try.
     for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), c.before);
@@ -786,11 +814,13 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
                           c.sameSizeAndTime);
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
-        if (!host.HadItsMoment() && !tries.Last())
+        ASSERT_TRUE(host.Acted()) << "the host saw no temporary file of the installer's, or could not rename";
+        const bool tooLate = shown != DocumentChanged(DocumentPath()) &&
+                             (c.hostSaves ? ReadBytes(DocumentPath()) == expected
+                                          : ReadBytes(DocumentPath() + ".old") != c.before);
+        if (tooLate && !tries.Last())
             continue;
 
-        ASSERT_TRUE(host.HadItsMoment()) << "the installer's new file was replaced before it could be held";
-        ASSERT_TRUE(host.Acted()) << "the host could not rename while the installer waited";
         EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
         EXPECT_EQ(ReadBytes(DocumentPath()), expected);
         if (host.TookAway()) {
