@@ -408,11 +408,6 @@ void EndReplacement(const std::string& path, ReplacementFiles& files, DWORD erro
     case rewrite::Told::filesNamed:
         throw CRewriteFailure(ending.message);
     case rewrite::Told::fileError:
-        // ReplaceFile found no document where one was read, and another
-        // program's file stands there now: that program saved by renaming
-        // in that moment, and its file is kept.
-        if (filerules::MeansNoFile(error) && recovery.document == rewrite::Content::other)
-            throw CFileChangedException(path);
         break;
     }
     Fail(error, path);
