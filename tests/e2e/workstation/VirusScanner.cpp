@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include "Wait.h"
 #include "Workstation.h"
 
@@ -21,9 +19,8 @@ bool IsTemporaryFile(const std::string& name)
 
 }  // namespace
 
-VirusScanner::VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch,
-                           std::function<void()> whileHolding)
-    : m_watch(std::make_unique<FolderWatch>(kSwDir)), m_whileHolding(std::move(whileHolding))
+VirusScanner::VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch)
+    : m_watch(std::make_unique<FolderWatch>(kSwDir))
 {
     m_thread = std::thread([this, size, holdMilliseconds, watch] { Scan(size, holdMilliseconds, watch); });
 }
@@ -78,8 +75,6 @@ bool VirusScanner::HoldWhenWritten(const std::string& name, size_t size, ULONGLO
         m_name = name;
         m_held = true;
         m_holding = true;
-        if (m_whileHolding)
-            m_whileHolding();
         Sleep(holdMilliseconds);
         m_holding = false;
         CloseHandle(file);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,11 +22,8 @@ class VirusScanner {
 public:
     // Watches for a temporary file of `size` bytes, the new content (any
     // size but none: 0), for up to `watch`, and holds it for
-    // `holdMilliseconds` once it is written.  `whileHolding`, if given, runs
-    // on the scanner's thread while it holds the file: the moment in which
-    // the installer waits between its check and ReplaceFile.
-    VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch = kPatience,
-                 std::function<void()> whileHolding = {});
+    // `holdMilliseconds` once it is written.
+    VirusScanner(size_t size, unsigned long holdMilliseconds, Duration watch = kPatience);
     ~VirusScanner();
     VirusScanner(const VirusScanner&) = delete;
     VirusScanner& operator=(const VirusScanner&) = delete;
@@ -46,7 +42,6 @@ private:
                          unsigned long holdMilliseconds);
 
     std::unique_ptr<FolderWatch> m_watch;
-    std::function<void()> m_whileHolding;
     std::thread m_thread;
     std::string m_name;
     std::atomic<bool> m_stop{false};
