@@ -7,7 +7,10 @@
 // section is written before the list key and deleted after it, and a write
 // that fails part-way leaves at most a section nobody lists, which the next
 // install completes.
-#include "Installer.h"
+#include "CompanionsEntry.h"
+
+#include <windows.h>
+
 #include "ProfileValue.h"
 
 namespace {
@@ -15,25 +18,25 @@ const char kList[] = "DELVA_COMPANIONS";
 const char kEntry[] = "Kindharbour";
 }  // namespace
 
-bool CInstaller::HasCompanionsEntry() const
+bool HasCompanionsEntry(const std::string& displayIni)
 {
     char value[100];
-    GetPrivateProfileStringA(kList, kEntry, "", value, sizeof value, m_strDisplayIni.c_str());
+    GetPrivateProfileStringA(kList, kEntry, "", value, sizeof value, displayIni.c_str());
     return value[0] != '\0';
 }
 
-void CInstaller::AddCompanionsEntry(std::vector<std::string>& changed)
+void AddCompanionsEntry(const std::string& displayIni, std::vector<std::string>& changed)
 {
-    WriteProfileValue(kEntry, "exe", "KindHarb.exe", m_strDisplayIni);
-    changed.push_back(m_strDisplayIni);
-    WriteProfileValue(kEntry, "Menu", kEntry, m_strDisplayIni);
-    WriteProfileValue(kEntry, "MenuOffset", "63", m_strDisplayIni);
-    WriteProfileValue(kList, kEntry, "EXE", m_strDisplayIni);
+    WriteProfileValue(kEntry, "exe", "KindHarb.exe", displayIni);
+    changed.push_back(displayIni);
+    WriteProfileValue(kEntry, "Menu", kEntry, displayIni);
+    WriteProfileValue(kEntry, "MenuOffset", "63", displayIni);
+    WriteProfileValue(kList, kEntry, "EXE", displayIni);
 }
 
-void CInstaller::RemoveCompanionsEntry(std::vector<std::string>& changed)
+void RemoveCompanionsEntry(const std::string& displayIni, std::vector<std::string>& changed)
 {
-    WriteProfileValue(kList, kEntry, nullptr, m_strDisplayIni);
-    changed.push_back(m_strDisplayIni);
-    WriteProfileValue(kEntry, nullptr, nullptr, m_strDisplayIni);
+    WriteProfileValue(kList, kEntry, nullptr, displayIni);
+    changed.push_back(displayIni);
+    WriteProfileValue(kEntry, nullptr, nullptr, displayIni);
 }

@@ -1,15 +1,13 @@
-// What the installer finds when it starts: which host product is installed,
-// in which version, where its files are, and whether the Kindharbour button
-// or menu item is there already.  Everything it has to say goes into the
-// note; the only change on disk is the clearing of the read-only and hidden
-// attributes of a host file that an action would rewrite, and only when the
-// caller asks for it.
+#include "Detection.h"
+
 #include <cstdlib>
 
+#include "CompanionsEntry.h"
+#include "FileException.h"
 #include "File.h"
 #include "HostPaths.h"
-#include "Installer.h"
 #include "Messages.h"
+#include "ToolbarFileLocation.h"
 #include "VersionResource.h"
 #include "VersionRules.h"
 
@@ -64,121 +62,24 @@ std::string MissingDrive(const std::string& folder)
     return drive;
 }
 
-}  // namespace
-
-Detection CInstaller::DetectHost(bool clearAttributes, const std::string& hostUser)
+void DetectMenuRoute(HostSettings& host, bool clearAttributes, Detection& result)
 {
-    m_bClearAttributes = clearAttributes;
-    m_strHostUser = hostUser;
-    m_bUnicodeToolbar = false;
-    Detection result;
-    try {
-        DetectProduct(result);
-    } catch (const CFileException& e) {
-        // A host file that could not even be looked at: the system's reason
-        // is shown, and nothing is offered.  Whether a host (and the add-on
-        // in it) is there cannot be told, which is no "no host".
-        result.note = msg::CannotAct(e.GetErrorMessage().substr(0, 1023));
-        result.showSystemInformation = !result.systemInformation.empty();
-        result.canInstall = false;
-        result.entry = Detection::Entry::couldNotLook;
-        result.hostFound = true;
-    }
-    return result;
-}
-
-void CInstaller::DetectProduct(Detection& result)
-{
-    m_strSwDir = ReadTallowmereKey("SWDIR");
-    if (m_strSwDir.empty()) {
-        DisableActions(result, msg::NoProductInstalled());
-        return;
-    }
-
-    if (const std::string drive = MissingDrive(m_strSwDir); !drive.empty()) {
-        DisableActions(result, msg::DriveNotFound(drive, "SWDIR"));
-        result.hostFound = true;  // whether one is there cannot be told
-        return;
-    }
-
-    std::string exePath;
-    for (const HostProgram& program : kHostPrograms) {
-        exePath = m_strSwDir + program.file;
-        if (CFile::Exists(exePath)) {
-            m_strProduct = program.product;
-            break;
-        }
-    }
-    if (m_strProduct == "TDTallowmereOnly") {
-        DisableActions(result, msg::TerminalOnlySuite());
-        return;
-    }
-    if (m_strProduct.empty()) {
-        DisableActions(result, msg::NoProductFile());
-        return;
-    }
-    result.hostFound = true;
-
-    // The version decides the route: an old cadrel.exe is the terminal
-    // application on its own, judged by its product version from here on.
-    VersionResource resource;
-    std::optional<std::string> version;
-    if (resource.Load(exePath)) {
-        if (m_strProduct != "Tallowmere") {
-            version = resource.Query("FileVersion");
-            if (version && m_strProduct == "Cadrelle" && IsTerminalCadrel(*version))
-                m_strProduct = "Tallowmere";
-        }
-        if (m_strProduct == "Tallowmere")
-            version = resource.Query("ProductVersion");
-    }
-    // A resource without the value asked for tells no version either.
-    if (!version) {
-        DisableActions(result, msg::UnknownVersion(m_strProduct, exePath));
-        return;
-    }
-    result.systemInformation = msg::SystemInformation(m_strProduct, *version);
-
-    if (m_strProduct == "Tallowmere" && !IsSupportedTerminalVersion(*version)) {
-        DisableActions(result, msg::TerminalTooOld(*version));
-        result.hostFound = false;
-        return;
-    }
-
-    m_strDataDir = ReadTallowmereKey("DATADIR");
-    if (m_strDataDir.empty()) {
-        Block(result, msg::NoDataDir());
-        return;
-    }
-    if (const std::string drive = MissingDrive(m_strDataDir); !drive.empty()) {
-        Block(result, msg::DriveNotFound(drive, "DATADIR"));
-        return;
-    }
-
-    if (m_strProduct == "Tallowmere")
-        DetectMenuRoute(result);
-    else
-        DetectToolbarRoute(result);
-}
-
-void CInstaller::DetectMenuRoute(Detection& result)
-{
-    m_strDisplayIni = m_strDataDir + "WSTN\\dvtedisp.ini";
-    if (!CFile::Exists(m_strDisplayIni)) {
+    host.displayIni = host.dataDir + "WSTN\\dvtedisp.ini";
+    if (!CFile::Exists(host.displayIni)) {
         result.entry = Detection::Entry::notThere;  // and nothing to remove it from
-        Block(result, msg::UnableToFind(m_strDisplayIni));
+        Block(result, msg::UnableToFind(host.displayIni));
         return;
     }
     // Made writable now, so that the action can rewrite it later.
-    if (m_bClearAttributes && !CFile::MakeWritable(m_strDisplayIni)) {
-        Block(result, msg::AttributesLocked(m_strDisplayIni));
+    if (clearAttributes && !CFile::MakeWritable(host.displayIni)) {
+        Block(result, msg::AttributesLocked(host.displayIni));
         return;
     }
 
     // The menu route asks for Internet Explorer on the workstation; its
     // path serves nothing else.  Only an install needs it: a menu item that
     // is there can be removed without it.
-    const bool present = HasCompanionsEntry();
+    const bool present = HasCompanionsEntry(host.displayIni);
     result.entry = present ? Detection::Entry::there : Detection::Entry::notThere;
     const char* programFiles = std::getenv("ProgramFiles");
     if (!programFiles || !*programFiles) {
@@ -192,13 +93,13 @@ void CInstaller::DetectMenuRoute(Detection& result)
         return;
     }
 
-    result.note = present ? msg::MenuItemPresent() : msg::ReadyToInstall(m_strProduct);
+    result.note = present ? msg::MenuItemPresent() : msg::ReadyToInstall(host.product);
 }
 
-void CInstaller::DetectToolbarRoute(Detection& result)
+void DetectToolbarRoute(const HostSettings& host, CToolbarDocument& document, Detection& result)
 {
     result.toolbarRoute = true;
-    const std::string path = GetToolbarFilePath();
+    const std::string path = ToolbarDocumentOf(host);
     if (const std::string drive = MissingDrive(path); !drive.empty()) {
         Block(result, msg::DocumentDriveNotFound(drive, path));
         return;
@@ -206,20 +107,20 @@ void CInstaller::DetectToolbarRoute(Detection& result)
     if (!CFile::Exists(path)) {
         // The install action creates the document.
         result.entry = Detection::Entry::notThere;
-        result.note = msg::ReadyToInstall(m_strProduct);
+        result.note = msg::ReadyToInstall(host.product);
         return;
     }
 
     toolbar::Text text;
     try {
-        switch (ReadToolbarDocument(path, ReadMode::detection, text)) {
-        case ReadResult::attributesLocked:
+        switch (document.Read(path, CToolbarDocument::ReadMode::detection, text)) {
+        case CToolbarDocument::ReadResult::attributesLocked:
             Block(result, msg::AttributesLocked(path));
             return;
-        case ReadResult::notParsable:
+        case CToolbarDocument::ReadResult::notParsable:
             Block(result, msg::UnableToParse(path));
             return;
-        case ReadResult::readable:
+        case CToolbarDocument::ReadResult::readable:
             break;
         }
     } catch (const CFileException& e) {
@@ -229,12 +130,108 @@ void CInstaller::DetectToolbarRoute(Detection& result)
     }
 
     if (toolbar::FindOwnButton(text, 0).found) {
-        result.note = msg::ToolbarButtonPresent(m_strProduct);
+        result.note = msg::ToolbarButtonPresent(host.product);
         result.entry = Detection::Entry::there;
         const toolbar::CutResult cut = toolbar::CutOwnButtons(text);
         result.onlyOwnButtons = !cut.passedOther && !toolbar::HasAnyButtonTag(cut.text);
     } else {
-        result.note = msg::ReadyToInstall(m_strProduct);
+        result.note = msg::ReadyToInstall(host.product);
         result.entry = Detection::Entry::notThere;
     }
+}
+
+void DetectProduct(HostSettings& host, CToolbarDocument& document, bool clearAttributes,
+                   Detection& result)
+{
+    host.swDir = ReadTallowmereKey("SWDIR");
+    if (host.swDir.empty()) {
+        DisableActions(result, msg::NoProductInstalled());
+        return;
+    }
+
+    if (const std::string drive = MissingDrive(host.swDir); !drive.empty()) {
+        DisableActions(result, msg::DriveNotFound(drive, "SWDIR"));
+        result.hostFound = true;  // whether one is there cannot be told
+        return;
+    }
+
+    std::string exePath;
+    for (const HostProgram& program : kHostPrograms) {
+        exePath = host.swDir + program.file;
+        if (CFile::Exists(exePath)) {
+            host.product = program.product;
+            break;
+        }
+    }
+    if (host.product == "TDTallowmereOnly") {
+        DisableActions(result, msg::TerminalOnlySuite());
+        return;
+    }
+    if (host.product.empty()) {
+        DisableActions(result, msg::NoProductFile());
+        return;
+    }
+    result.hostFound = true;
+
+    // The version decides the route: an old cadrel.exe is the terminal
+    // application on its own, judged by its product version from here on.
+    VersionResource resource;
+    std::optional<std::string> version;
+    if (resource.Load(exePath)) {
+        if (host.product != "Tallowmere") {
+            version = resource.Query("FileVersion");
+            if (version && host.product == "Cadrelle" && IsTerminalCadrel(*version))
+                host.product = "Tallowmere";
+        }
+        if (host.product == "Tallowmere")
+            version = resource.Query("ProductVersion");
+    }
+    // A resource without the value asked for tells no version either.
+    if (!version) {
+        DisableActions(result, msg::UnknownVersion(host.product, exePath));
+        return;
+    }
+    result.systemInformation = msg::SystemInformation(host.product, *version);
+
+    if (host.product == "Tallowmere" && !IsSupportedTerminalVersion(*version)) {
+        DisableActions(result, msg::TerminalTooOld(*version));
+        result.hostFound = false;
+        return;
+    }
+
+    host.dataDir = ReadTallowmereKey("DATADIR");
+    if (host.dataDir.empty()) {
+        Block(result, msg::NoDataDir());
+        return;
+    }
+    if (const std::string drive = MissingDrive(host.dataDir); !drive.empty()) {
+        Block(result, msg::DriveNotFound(drive, "DATADIR"));
+        return;
+    }
+
+    if (host.product == "Tallowmere")
+        DetectMenuRoute(host, clearAttributes, result);
+    else
+        DetectToolbarRoute(host, document, result);
+}
+
+}  // namespace
+
+Detection DetectHost(HostSettings& host, CToolbarDocument& document, bool clearAttributes)
+{
+    document.Reset(clearAttributes);
+    Detection result;
+    try {
+        DetectProduct(host, document, clearAttributes, result);
+    } catch (const CFileException& e) {
+        // A host file that could not even be looked at: the system's reason
+        // is shown, and nothing is offered.  Whether a host (and the add-on
+        // in it) is there cannot be told, which is no "no host".
+        result.note = msg::CannotAct(e.GetErrorMessage().substr(0, 1023));
+        result.showSystemInformation = !result.systemInformation.empty();
+        result.canInstall = false;
+        result.entry = Detection::Entry::couldNotLook;
+        result.hostFound = true;
+    }
+    return result;
 }

@@ -8,28 +8,15 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "CompanionsEntry.h"
 #include "File.h"
+#include "FileErrorOutcome.h"
 #include "Installer.h"
+#include "InstallerFolder.h"
 #include "Messages.h"
 #include "ProfileValue.h"
 #include "SystemError.h"
-
-// Taken in UTF-16, so that a folder whose name the ANSI code page cannot
-// spell still works; the buffer grows until the whole module path fits: a
-// cut path would copy files from somewhere else.
-std::wstring InstallerFolder()
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n < buffer.size()) {
-            const std::wstring path(buffer.data(), n);
-            const size_t slash = path.rfind(L'\\');
-            return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
+#include "ToolbarFileLocation.h"
 
 namespace {
 
@@ -42,11 +29,6 @@ bool CopyShippedFile(const std::wstring& folder, const wchar_t* name, const std:
         return true;
     error = GetLastError();
     return false;
-}
-
-toolbar::Text WideText(const std::wstring& wide)
-{
-    return toolbar::Text(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
 }
 
 }  // namespace
@@ -62,17 +44,10 @@ ActionOutcome CInstaller::Install(InstallSteps steps)
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return NameLeftBehind(DoInstall(steps));
+        return m_document.NameLeftBehind(DoInstall(steps));
     } catch (const CFileException& e) {
-        return NameLeftBehind(FileErrorOutcome(e));
+        return m_document.NameLeftBehind(FileErrorOutcome(e));
     }
-}
-
-bool CInstaller::HasLauncher() const { return CFile::Exists(m_strSwDir + "KindHarb.exe"); }
-
-bool CInstaller::IsComplete() const
-{
-    return HasLauncher() && (m_strProduct == "Tallowmere" || IsToolbarShown());
 }
 
 ActionOutcome CInstaller::DoInstall(InstallSteps steps)
@@ -83,7 +58,7 @@ ActionOutcome CInstaller::DoInstall(InstallSteps steps)
         InstallToolbarButton(folder, steps, outcome);
         return outcome;
     }
-    const std::string launcher = m_strSwDir + "KindHarb.exe";
+    const std::string launcher = m_host.swDir + "KindHarb.exe";
     // CopyFile carries the source's read-only attribute over (a package on
     // a CD or a read-only share): a read-only launcher left by an earlier
     // run could never be replaced, and the copy made now never removed.
@@ -106,9 +81,9 @@ ActionOutcome CInstaller::DoInstall(InstallSteps steps)
         return FileErrorOutcome(e);
     }
 
-    if (m_strProduct == "Tallowmere") {
+    if (m_host.product == "Tallowmere") {
         try {
-            AddCompanionsEntry(outcome.changedFiles);
+            AddCompanionsEntry(m_host.displayIni, outcome.changedFiles);
         } catch (const CFileException& e) {
             return FileErrorOutcome(e, std::move(outcome.changedFiles));
         }
@@ -118,41 +93,11 @@ ActionOutcome CInstaller::DoInstall(InstallSteps steps)
     return outcome;
 }
 
-bool CInstaller::PlaceToolbarButton(const std::string& path, toolbar::Text& text,
-                                    ActionOutcome& outcome) const
-{
-    // The element's paths come from the ANSI profile functions: in a
-    // UTF-16 document they are spelt through the ANSI code page, in a
-    // narrow one they keep their bytes.  Where the document's code page
-    // (the thread's) is not the ANSI one, those bytes may not come back
-    // from it whole, and the button would name a file that is not there.
-    const std::string narrowElement = toolbar::BuildButtonElement(m_strSwDir);
-    if (!m_bUnicodeToolbar && !RoundTrips(narrowElement)) {
-        outcome = Failed(msg::PathNotInDocumentCodePage(path, m_strSwDir),
-                         std::move(outcome.changedFiles));
-        return false;
-    }
-    const toolbar::Text element = m_bUnicodeToolbar ? WideText(PathToWide(narrowElement))
-                                                    : ToWide(narrowElement);
-    const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);
-    if (own.found) {
-        text = toolbar::ReplaceBlock(text, own, element);
-        return true;
-    }
-    std::optional<toolbar::Text> inserted = toolbar::InsertButtonElement(text, element);
-    if (!inserted) {
-        outcome = Failed(msg::NoButtonsEndTag(path), std::move(outcome.changedFiles));
-        return false;
-    }
-    text = std::move(*inserted);
-    return true;
-}
-
 void CInstaller::InstallToolbarButton(const std::wstring& folder, InstallSteps steps,
                                       ActionOutcome& outcome)
 {
     if (steps.copyFiles) {
-        const std::string picture = m_strSwDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
+        const std::string picture = m_host.swDir + "Content\\Toolbar Artwork\\Kindharbour.bmp";
         if (!CFile::MakeWritable(picture)) {
             outcome = Failed(msg::AttributesLocked(picture), std::move(outcome.changedFiles));
             return;
@@ -172,7 +117,7 @@ void CInstaller::InstallToolbarButton(const std::wstring& folder, InstallSteps s
 
 bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
 {
-    const std::string path = GetToolbarFilePath();
+    const std::string path = ToolbarDocumentOf(m_host);
     // The document as the checks read it: the rewrite compares the file
     // with that reading, so a host's save at any time since is noticed.
     std::optional<toolbar::Text> checked = std::exchange(m_checkedToolbar, std::nullopt);
@@ -187,7 +132,7 @@ bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
         // A document that cannot be created is reported as the file error it
         // is, and the user may try again.
         try {
-            CreateToolbarDocument(path);
+            CToolbarDocument::Create(path);
         } catch (const CFileException& e) {
             outcome = Failed(e.GetErrorMessage(), std::move(outcome.changedFiles));
             outcome.end = ActionOutcome::End::retry;
@@ -201,12 +146,12 @@ bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
         toolbar::Text text;
         if (checked)
             text = std::move(*checked);
-        else if (!ReadToolbarDocumentForAction(path, text, outcome))
+        else if (!m_document.ReadForAction(path, text, outcome))
             return false;
         const toolbar::Text original = text;
-        if (!PlaceToolbarButton(path, text, outcome))
+        if (!m_document.PlaceButton(path, m_host.swDir, text, outcome))
             return false;
-        if (!WriteToolbarDocument(path, original, text, outcome))
+        if (!m_document.Write(path, original, text, outcome))
             return false;
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
@@ -221,8 +166,8 @@ void CInstaller::SetToolbarVisible(ActionOutcome& outcome)
     // A hidden custom toolbar would hide the new button too; any other
     // number the user chose stays.  A write that fails leaves the button in
     // the document and the toolbar hidden: the next install writes it again.
-    const std::string cadrelIni = GetCadrelIniPath();
-    if (!IsToolbarShown()) {
+    const std::string cadrelIni = CadrelIniOf(m_host);
+    if (!IsToolbarShown(m_host)) {
         try {
             WriteProfileValue("Toolbar", "Visible", "1", cadrelIni);
         } catch (const CFileException& e) {

@@ -7,11 +7,14 @@
 // so that the user reads the same message either way.
 #include "CodePage.h"
 #include "File.h"
+#include "FileErrorOutcome.h"
 #include "FileRules.h"
 #include "Installer.h"
+#include "InstallerFolder.h"
 #include "Messages.h"
 #include "PathParts.h"
 #include "SystemError.h"
+#include "ToolbarFileLocation.h"
 #include "XmlDocumentText.h"
 
 namespace {
@@ -115,17 +118,17 @@ std::optional<ActionOutcome> CInstaller::DoCheckInstall(InstallSteps steps)
     if (std::optional<ActionOutcome> missing = CheckShippedFile(folder, L"KindHarb.exe"))
         return missing;
 
-    if (m_strProduct == "Tallowmere") {
+    if (m_host.product == "Tallowmere") {
         // The detection found dvtedisp.ini; the window has made it writable
         // already, a look that changes nothing has not.
-        if (!CanMakeWritable(m_strDisplayIni))
-            return Failed(msg::AttributesLocked(m_strDisplayIni));
+        if (!CanMakeWritable(m_host.displayIni))
+            return Failed(msg::AttributesLocked(m_host.displayIni));
         return std::nullopt;
     }
 
     if (std::optional<ActionOutcome> missing = CheckShippedFile(folder, L"Kindharbour.bmp"))
         return missing;
-    const std::string artwork = m_strSwDir + "Content\\Toolbar Artwork\\";
+    const std::string artwork = m_host.swDir + "Content\\Toolbar Artwork\\";
     if (!IsFolder(artwork))
         return Failed(msg::PictureCopyFailed(FormatSystemError(ERROR_PATH_NOT_FOUND)));
     const std::string picture = artwork + "Kindharbour.bmp";
@@ -135,16 +138,16 @@ std::optional<ActionOutcome> CInstaller::DoCheckInstall(InstallSteps steps)
     // A document an earlier host user's install gave the button is not read
     // again: that install has written it once for all who share it.
     if (steps.placeButton)
-        if (std::optional<ActionOutcome> refusal = CheckToolbarDocument(GetToolbarFilePath()))
+        if (std::optional<ActionOutcome> refusal = CheckToolbarDocument(ToolbarDocumentOf(m_host)))
             return refusal;
 
     // Visible is written where it is not set: into the user's cadrel.ini,
     // whose folder (DATADIR's WSTN, or the user's under USERS) must be there.
     // It is the install's last step; a refusal found only then would leave
     // the button in a toolbar that stays hidden.
-    const std::string cadrelIni = GetCadrelIniPath();
+    const std::string cadrelIni = CadrelIniOf(m_host);
     CheckProfileFolder(cadrelIni);
-    if (!IsToolbarShown())
+    if (!IsToolbarShown(m_host))
         CheckProfileWritable(cadrelIni);
     return std::nullopt;
 }
@@ -166,10 +169,10 @@ std::optional<ActionOutcome> CInstaller::CheckToolbarDocument(const std::string&
         return Failed(msg::AttributesLocked(path));
     ActionOutcome outcome;
     toolbar::Text text;
-    if (!ReadToolbarDocumentForAction(path, text, outcome))
+    if (!m_document.ReadForAction(path, text, outcome))
         return outcome;
     const toolbar::Text original = text;
-    if (!PlaceToolbarButton(path, text, outcome))
+    if (!m_document.PlaceButton(path, m_host.swDir, text, outcome))
         return outcome;
     if (!IsSafeRewrite(original, text))
         return Failed(msg::UnableToParse(path));

@@ -9,19 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "CompanionsEntry.h"
 #include "File.h"
+#include "FileErrorOutcome.h"
 #include "Installer.h"
 #include "Messages.h"
 #include "ProfileValue.h"
+#include "ToolbarFileLocation.h"
 
 ActionOutcome CInstaller::Remove(bool removeLauncher)
 {
     // A file that could not even be looked at ends the action with the
     // system's reason, like any other file error.
     try {
-        return NameLeftBehind(DoRemove(removeLauncher));
+        return m_document.NameLeftBehind(DoRemove(removeLauncher));
     } catch (const CFileException& e) {
-        return NameLeftBehind(FileErrorOutcome(e));
+        return m_document.NameLeftBehind(FileErrorOutcome(e));
     }
 }
 
@@ -31,9 +34,9 @@ ActionOutcome CInstaller::DoRemove(bool removeLauncher)
     if (removeLauncher && !DeleteLauncherFiles(outcome))
         return outcome;
 
-    if (m_strProduct == "Tallowmere") {
+    if (m_host.product == "Tallowmere") {
         try {
-            RemoveCompanionsEntry(outcome.changedFiles);
+            RemoveCompanionsEntry(m_host.displayIni, outcome.changedFiles);
         } catch (const CFileException& e) {
             return FileErrorOutcome(e, std::move(outcome.changedFiles));
         }
@@ -52,16 +55,16 @@ ActionOutcome CInstaller::RemoveLauncherLeftBehind(bool mayBeInUse)
 {
     ActionOutcome outcome;
     try {
-        if (!CFile::Exists(m_strSwDir + "KindHarb.exe"))
+        if (!CFile::Exists(m_host.swDir + "KindHarb.exe"))
             return Succeeded(msg::kNothingToRemove, IDCANCEL);
     } catch (const CFileException& e) {
         return FileErrorOutcome(e);
     }
     if (mayBeInUse)
-        return Succeeded(msg::LauncherLeftBehindKept(m_strSwDir), IDCANCEL);
+        return Succeeded(msg::LauncherLeftBehindKept(m_host.swDir), IDCANCEL);
     if (!DeleteLauncherFiles(outcome))
         return outcome;
-    return Succeeded(msg::LauncherLeftBehindRemoved(m_strSwDir), IDCANCEL,
+    return Succeeded(msg::LauncherLeftBehindRemoved(m_host.swDir), IDCANCEL,
                      std::move(outcome.changedFiles));
 }
 
@@ -78,7 +81,7 @@ ActionOutcome CInstaller::RemoveLauncher()
 bool CInstaller::DeleteLauncherFiles(ActionOutcome& outcome)
 {
     try {
-        const std::string launcher = m_strSwDir + "KindHarb.exe";
+        const std::string launcher = m_host.swDir + "KindHarb.exe";
         // A read-only launcher (copied so from a read-only package) would
         // refuse deletion.
         if (!CFile::MakeWritable(launcher)) {
@@ -99,7 +102,7 @@ bool CInstaller::DeleteLauncherFiles(ActionOutcome& outcome)
 
 void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
 {
-    const std::string path = GetToolbarFilePath();
+    const std::string path = ToolbarDocumentOf(m_host);
     if (!CFile::Exists(path)) {
         outcome = Failed(msg::UnableToLocate(path), std::move(outcome.changedFiles));
         return;
@@ -107,7 +110,7 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
 
     try {
         toolbar::Text text;
-        if (!ReadToolbarDocumentForAction(path, text, outcome))
+        if (!m_document.ReadForAction(path, text, outcome))
             return;
 
         const toolbar::CutResult cut = toolbar::CutOwnButtons(text);
@@ -119,7 +122,7 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
         // so buttons it never reached are not counted: a document that
         // still holds any button tag is written back, never deleted.
         if (cut.passedOther || toolbar::HasAnyButtonTag(cut.text)) {
-            if (!WriteToolbarDocument(path, text, cut.text, outcome))
+            if (!m_document.Write(path, text, cut.text, outcome))
                 return;
             outcome.changedFiles.push_back(path);
         } else if (!DeleteToolbarDocument(path, outcome)) {
@@ -151,7 +154,7 @@ std::optional<std::string> ReadVisible(const std::string& cadrelIni)
 
 ActionOutcome CInstaller::HideToolbar()
 {
-    const std::string cadrelIni = GetCadrelIniPath();
+    const std::string cadrelIni = CadrelIniOf(m_host);
     std::vector<std::string> changed;
     try {
         if (ReadVisible(cadrelIni) != std::optional<std::string>("0")) {
@@ -179,11 +182,11 @@ ActionOutcome CInstaller::HideToolbar()
 bool CInstaller::DeleteToolbarDocument(const std::string& path, ActionOutcome& outcome)
 {
     CFileToDelete document(path);
-    if (!(document.GetStamp() == m_toolbarStamp)) {
+    if (!(document.GetStamp() == m_document.Stamp())) {
         outcome = Failed(msg::DocumentChanged(path), std::move(outcome.changedFiles));
         return false;
     }
-    std::vector<std::string> settings{GetCadrelIniPath()};
+    std::vector<std::string> settings{CadrelIniOf(m_host)};
     settings.insert(settings.end(), m_sharerSettings.begin(), m_sharerSettings.end());
     std::vector<std::pair<std::string, std::optional<std::string>>> hidden;  // as they were
     try {

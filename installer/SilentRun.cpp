@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "ExitCodes.h"
 #include "File.h"
+#include "FileErrorOutcome.h"
 #include "FileRules.h"
 #include "HostPaths.h"
 #include "HostUserFiles.h"
@@ -23,6 +24,7 @@
 #include "RunLock.h"
 #include "RunLog.h"
 #include "SystemError.h"
+#include "ToolbarFileLocation.h"
 
 namespace {
 

@@ -1,21 +1,24 @@
-// The custom toolbar document as a file: reading it in either storage form,
-// creating a new one, and writing it back in the form it was found in.
+#include "ToolbarDocument.h"
+
 #include <algorithm>
 
 #include "CodePage.h"
-#include "File.h"
+#include "FileErrorOutcome.h"
 #include "FileRewrite.h"
-#include "Installer.h"
 #include "Messages.h"
 #include "RewriteCheck.h"
 #include "RewriteRecovery.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
 
-// The caller has made sure the file exists.  A file error while opening or
-// reading is thrown as CFileException.
-CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, ReadMode mode,
-                                                       toolbar::Text& text)
+void CToolbarDocument::Reset(bool clearAttributes)
+{
+    m_bClearAttributes = clearAttributes;
+    m_bUnicode = false;
+}
+
+CToolbarDocument::ReadResult CToolbarDocument::Read(const std::string& path, ReadMode mode,
+                                                   toolbar::Text& text)
 {
     if (m_bClearAttributes && !CFile::MakeWritable(path))
         return ReadResult::attributesLocked;
@@ -31,9 +34,9 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
         CStdioFile file(path, CFile::modeRead | (m_bClearAttributes ? CFile::shareExclusive
                                                                     : CFile::shareDenyNone));
         bytes = file.ReadAll();
-        m_toolbarStamp = file.GetStamp();
+        m_stamp = file.GetStamp();
         file.Close();
-        m_toolbarBytes = bytes;
+        m_bytes = bytes;
     }
     narrow = mode == ReadMode::action ? TextFromDisk(bytes) : bytes;
     const size_t nul = narrow.find('\0');
@@ -43,8 +46,8 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
     // Narrow text that shows the buttons' start tag is the narrow form;
     // anything else is taken for UTF-16 and left to the XML parser.
     text = ToWide(narrow);
-    m_bUnicodeToolbar = !toolbar::HasButtonsStartTag(text);
-    if (!m_bUnicodeToolbar) {
+    m_bUnicode = !toolbar::HasButtonsStartTag(text);
+    if (!m_bUnicode) {
         // A narrow document is written back from its working text: one that
         // would not come back whole (a NUL byte would cut it, bytes that are
         // no character of the code page would change) is never rewritten.
@@ -73,12 +76,10 @@ CInstaller::ReadResult CInstaller::ReadToolbarDocument(const std::string& path, 
     return readable ? ReadResult::readable : ReadResult::notParsable;
 }
 
-// The reading of the install and remove actions: a document that cannot be
-// read ends the action with its message.
-bool CInstaller::ReadToolbarDocumentForAction(const std::string& path, toolbar::Text& text,
-                                              ActionOutcome& outcome)
+bool CToolbarDocument::ReadForAction(const std::string& path, toolbar::Text& text,
+                                     ActionOutcome& outcome)
 {
-    switch (ReadToolbarDocument(path, ReadMode::action, text)) {
+    switch (Read(path, ReadMode::action, text)) {
     case ReadResult::attributesLocked:
         outcome = Failed(msg::AttributesLocked(path), std::move(outcome.changedFiles));
         return false;
@@ -91,14 +92,19 @@ bool CInstaller::ReadToolbarDocumentForAction(const std::string& path, toolbar::
     return true;
 }
 
-// Only where no document is: an existing one, whatever made it look absent,
-// is never truncated.  The text is written in text mode (CR LF on disk).
-void CInstaller::CreateToolbarDocument(const std::string& path)
+// An existing document, whatever made it look absent, is never truncated.
+// The text is written in text mode (CR LF on disk).
+void CToolbarDocument::Create(const std::string& path)
 {
     WriteNewFile(path, TextToDisk(toolbar::kNewDocumentText));
 }
 
 namespace {
+
+toolbar::Text WideText(const std::wstring& wide)
+{
+    return toolbar::Text(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
+}
 
 // The path with its last part as the folder lists it: a short (8.3) name,
 // or another letter case, is the same file, but a file written in its
@@ -121,8 +127,37 @@ std::string ListedName(const std::string& path)
 
 }  // namespace
 
-bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Text& original,
-                                      const toolbar::Text& text, ActionOutcome& outcome)
+bool CToolbarDocument::PlaceButton(const std::string& path, const std::string& swDir,
+                                   toolbar::Text& text, ActionOutcome& outcome) const
+{
+    // The element's paths come from the ANSI profile functions: in a
+    // UTF-16 document they are spelt through the ANSI code page, in a
+    // narrow one they keep their bytes.  Where the document's code page
+    // (the thread's) is not the ANSI one, those bytes may not come back
+    // from it whole, and the button would name a file that is not there.
+    const std::string narrowElement = toolbar::BuildButtonElement(swDir);
+    if (!m_bUnicode && !RoundTrips(narrowElement)) {
+        outcome = Failed(msg::PathNotInDocumentCodePage(path, swDir), std::move(outcome.changedFiles));
+        return false;
+    }
+    const toolbar::Text element =
+        m_bUnicode ? WideText(PathToWide(narrowElement)) : ToWide(narrowElement);
+    const toolbar::ButtonScan own = toolbar::FindOwnButton(text, 0);
+    if (own.found) {
+        text = toolbar::ReplaceBlock(text, own, element);
+        return true;
+    }
+    std::optional<toolbar::Text> inserted = toolbar::InsertButtonElement(text, element);
+    if (!inserted) {
+        outcome = Failed(msg::NoButtonsEndTag(path), std::move(outcome.changedFiles));
+        return false;
+    }
+    text = std::move(*inserted);
+    return true;
+}
+
+bool CToolbarDocument::Write(const std::string& path, const toolbar::Text& original,
+                             const toolbar::Text& text, ActionOutcome& outcome)
 {
     if (!IsSafeRewrite(original, text)) {
         outcome = Failed(msg::UnableToParse(path), std::move(outcome.changedFiles));
@@ -142,9 +177,9 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
     };
     try {
         RewriteFile(ListedName(path),
-                    m_bUnicodeToolbar ? toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text))
+                    m_bUnicode ? toolbar::Utf16DocumentBytes(toolbar::LineEndsToCrLf(text))
                                       : TextToDisk(ToNarrow(text)),
-                    m_toolbarStamp, m_toolbarBytes, leftOver);
+                    m_stamp, m_bytes, leftOver);
     } catch (const CFileChangedException&) {
         // The host saved the document after it was read: its save wins.
         return fail(msg::DocumentChanged(path));
@@ -159,7 +194,7 @@ bool CInstaller::WriteToolbarDocument(const std::string& path, const toolbar::Te
     return true;
 }
 
-ActionOutcome CInstaller::NameLeftBehind(ActionOutcome outcome)
+ActionOutcome CToolbarDocument::NameLeftBehind(ActionOutcome outcome)
 {
     outcome.text = rewrite::NameLeftOver(std::move(outcome.text), m_leftBehind);
     for (const std::string& file : m_leftBehind)

@@ -1,12 +1,11 @@
-// Where the Cadrelle toolbar application keeps a host user's settings and
-// custom toolbar.  Read afresh at every call: nothing is cached.
+#include "ToolbarFileLocation.h"
+
 #include <vector>
 
 #include "CodePage.h"
 #include "FileException.h"
 #include "HostPaths.h"
 #include "HostUserFiles.h"
-#include "Installer.h"
 
 std::string WinIniHostUser()
 {
@@ -15,32 +14,22 @@ std::string WinIniHostUser()
     return userName;
 }
 
-std::string CInstaller::GetCadrelIniPath() const { return CadrelIniPath(m_strDataDir, m_strHostUser); }
+std::string CadrelIniOf(const HostSettings& host) { return CadrelIniPath(host.dataDir, host.hostUser); }
 
 // A run for every host user follows the document only where the host's
 // folders hold it (HostUserFiles.h), and asks again at each use: a folder
 // on the way may have been swapped for a junction since the last.
-std::string CInstaller::GetToolbarFilePath() const
+std::string ToolbarDocumentOf(const HostSettings& host)
 {
-    const std::string path = SettingsDocument(GetCadrelIniPath());
-    if (m_bConfined && DocumentRefusal(path, m_strSwDir, m_strDataDir))
+    const std::string path = SettingsDocument(CadrelIniOf(host), host.swDir);
+    if (host.confined && DocumentRefusal(path, host.swDir, host.dataDir))
         throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
     return path;
 }
 
-std::string CInstaller::HostUserDocument(const std::string& hostUser) const
+bool IsToolbarShown(const HostSettings& host)
 {
-    return SettingsDocument(CadrelIniPath(m_strDataDir, hostUser));
-}
-
-const char* CInstaller::HostUserDocumentRefusal(const std::string& document) const
-{
-    return DocumentRefusal(document, m_strSwDir, m_strDataDir);
-}
-
-bool CInstaller::IsToolbarShown() const
-{
-    return GetPrivateProfileIntA("Toolbar", "Visible", 0, GetCadrelIniPath().c_str()) != 0;
+    return GetPrivateProfileIntA("Toolbar", "Visible", 0, CadrelIniOf(host).c_str()) != 0;
 }
 
 // The Path value is read whole: a path cut at the buffer's end would name
@@ -50,7 +39,7 @@ bool CInstaller::IsToolbarShown() const
 // Nor is one of MAX_PATH characters or more: the ANSI file functions see
 // no file of that name, and an install would create an empty document it
 // could not read back, a state no later run gets past.
-std::string CInstaller::SettingsDocument(const std::string& cadrelIni) const
+std::string SettingsDocument(const std::string& cadrelIni, const std::string& swDir)
 {
     std::vector<char> value(256);
     for (;;) {
@@ -60,7 +49,7 @@ std::string CInstaller::SettingsDocument(const std::string& cadrelIni) const
             break;
         value.resize(value.size() * 2);
     }
-    const std::string path = ToolbarFilePath(value.data(), m_strSwDir);
+    const std::string path = ToolbarFilePath(value.data(), swDir);
     if (value[0] != '\0' && (!IsFullPath(path) || PathToWide(path).size() >= MAX_PATH))
         throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
     return path;
