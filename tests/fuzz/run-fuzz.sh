@@ -15,7 +15,7 @@ seconds=${2:-30}
 
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$top/installer" "$here/ToolbarTextFuzz.cpp" "$top/installer/ToolbarText.cpp" \
+  -I"$top/installer/core" "$here/ToolbarTextFuzz.cpp" "$top/installer/core/ToolbarText.cpp" \
   -o "$out/toolbar_text_fuzz"
 
 # Inputs up to 4 KiB: the properties hold or break on short documents.

@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 
-#include "CompanionsEntry.h"
-#include "FileException.h"
 #include "File.h"
-#include "HostPaths.h"
-#include "Messages.h"
+#include "FileException.h"
 #include "ToolbarFileLocation.h"
 #include "VersionResource.h"
-#include "VersionRules.h"
+#include "core/HostPaths.h"
+#include "core/Messages.h"
+#include "core/VersionRules.h"
+#include "files/CompanionsEntry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "RunLog.h"
 
-#include "LogLine.h"
+#include "core/LogLine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "HostSettings.h"
-#include "ToolbarDocument.h"
+#include "files/ToolbarDocument.h"
 
 // What the detection found, as the main dialog shows it.
 struct Detection {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "DllSearch.h"
-#include "ExitCodes.h"
 #include "InstallerDlg.h"
 #include "MessageBox.h"
-#include "Messages.h"
 #include "RunLock.h"
 #include "SilentRun.h"
+#include "core/CommandLine.h"
+#include "core/ExitCodes.h"
+#include "core/Messages.h"
 
 CInstallerApp theApp;
 

@@ -4,7 +4,7 @@
 #include "App.h"
 #include "DialogHelpers.h"
 #include "MessageBox.h"
-#include "ToolbarFileLocation.h"
+#include "host/ToolbarFileLocation.h"
 
 CInstallerDlg::CInstallerDlg(CDialog* pParent)
     : CDialog(IDD_INSTALLER_DIALOG, pParent),

@@ -5,11 +5,11 @@
 #include "CodePage.h"
 #include "FileErrorOutcome.h"
 #include "FileRewrite.h"
-#include "Messages.h"
-#include "RewriteCheck.h"
-#include "RewriteRecovery.h"
 #include "TextMode.h"
 #include "XmlDocumentText.h"
+#include "core/Messages.h"
+#include "core/RewriteCheck.h"
+#include "core/RewriteRecovery.h"
 
 void CToolbarDocument::Reset(bool clearAttributes)
 {

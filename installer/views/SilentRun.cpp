@@ -10,21 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "AllUsersPlan.h"
-#include "CodePage.h"
-#include "ExitCodes.h"
 #include "File.h"
-#include "FileErrorOutcome.h"
 #include "FileRules.h"
-#include "HostPaths.h"
-#include "HostUserFiles.h"
-#include "Installer.h"
-#include "Messages.h"
 #include "RunBreak.h"
 #include "RunLock.h"
 #include "RunLog.h"
 #include "SystemError.h"
-#include "ToolbarFileLocation.h"
+#include "actions/Installer.h"
+#include "core/AllUsersPlan.h"
+#include "core/ExitCodes.h"
+#include "core/HostPaths.h"
+#include "core/Messages.h"
+#include "files/CodePage.h"
+#include "files/FileErrorOutcome.h"
+#include "host/HostUserFiles.h"
+#include "host/ToolbarFileLocation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ToolbarText.h"
+#include "core/ToolbarText.h"
 
 // The code page of the document's narrow text: the current thread's ANSI
 // code page where the system has one (NT 5 and later), else the default

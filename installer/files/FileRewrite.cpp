@@ -6,9 +6,9 @@
 
 #include "CodePage.h"
 #include "FileRules.h"
-#include "Messages.h"
-#include "PathParts.h"
-#include "RewriteRecovery.h"
+#include "core/Messages.h"
+#include "core/PathParts.h"
+#include "core/RewriteRecovery.h"
 
 namespace {
 

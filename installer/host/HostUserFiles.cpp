@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "CodePage.h"
 #include "FileException.h"
 #include "FileRules.h"
-#include "Messages.h"
+#include "core/Messages.h"
+#include "files/CodePage.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ActionOutcome.h"
-#include "Detection.h"
-#include "HostSettings.h"
-#include "ToolbarDocument.h"
+#include "core/ActionOutcome.h"
+#include "files/ToolbarDocument.h"
+#include "host/Detection.h"
+#include "host/HostSettings.h"
 
 // The steps an install leaves out for a host user because the run has
 // done them already for an earlier one (/allusers).

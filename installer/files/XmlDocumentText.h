@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "ToolbarText.h"
+#include "core/ToolbarText.h"
 
 // The document's serialisation (get_xml) after loading the file at `path`
 // (a narrow path in the system's ANSI code page, as the -A functions take

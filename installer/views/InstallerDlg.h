@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Dialog.h"
-#include "Installer.h"
 #include "resource.h"
+#include "actions/Installer.h"
 
 class CInstallerDlg : public CDialog {
 public:

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "CompanionsEntry.h"
 #include "File.h"
-#include "FileErrorOutcome.h"
 #include "Installer.h"
-#include "Messages.h"
-#include "ProfileValue.h"
-#include "ToolbarFileLocation.h"
+#include "core/Messages.h"
+#include "files/CompanionsEntry.h"
+#include "files/FileErrorOutcome.h"
+#include "files/ProfileValue.h"
+#include "host/ToolbarFileLocation.h"
 
 ActionOutcome CInstaller::Remove(bool removeLauncher)
 {

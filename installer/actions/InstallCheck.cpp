@@ -5,17 +5,17 @@
 //
 // Each failure is the one the install would have ended with at that step,
 // so that the user reads the same message either way.
-#include "CodePage.h"
 #include "File.h"
-#include "FileErrorOutcome.h"
 #include "FileRules.h"
 #include "Installer.h"
-#include "InstallerFolder.h"
-#include "Messages.h"
-#include "PathParts.h"
 #include "SystemError.h"
-#include "ToolbarFileLocation.h"
-#include "XmlDocumentText.h"
+#include "core/Messages.h"
+#include "core/PathParts.h"
+#include "files/CodePage.h"
+#include "files/FileErrorOutcome.h"
+#include "files/InstallerFolder.h"
+#include "files/XmlDocumentText.h"
+#include "host/ToolbarFileLocation.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "CodePage.h"
 #include "FileException.h"
-#include "HostPaths.h"
 #include "HostUserFiles.h"
+#include "core/HostPaths.h"
+#include "files/CodePage.h"
 
 std::string WinIniHostUser()
 {

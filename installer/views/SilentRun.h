@@ -4,7 +4,7 @@
 // run's end, to standard output and to the log file (RunLog.h).
 #pragma once
 
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 // Runs every command but Command::dialog; gives the exit code (ExitCodes.h).
 int RunCommandLine(const cmdline::CommandLine& commandLine);

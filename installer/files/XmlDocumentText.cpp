@@ -8,7 +8,7 @@
 #include <new>
 
 #include "CodePage.h"
-#include "RewriteCheck.h"
+#include "core/RewriteCheck.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ActionOutcome.h"
 #include "File.h"
-#include "ToolbarText.h"
+#include "core/ActionOutcome.h"
+#include "core/ToolbarText.h"
 
 class CToolbarDocument {
 public:

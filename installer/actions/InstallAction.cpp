@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "CodePage.h"
-#include "CompanionsEntry.h"
 #include "File.h"
-#include "FileErrorOutcome.h"
 #include "Installer.h"
-#include "InstallerFolder.h"
-#include "Messages.h"
-#include "ProfileValue.h"
 #include "SystemError.h"
-#include "ToolbarFileLocation.h"
+#include "core/Messages.h"
+#include "files/CodePage.h"
+#include "files/CompanionsEntry.h"
+#include "files/FileErrorOutcome.h"
+#include "files/InstallerFolder.h"
+#include "files/ProfileValue.h"
+#include "host/ToolbarFileLocation.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "Installer.h"
 
 #include "File.h"
-#include "HostPaths.h"
-#include "HostUserFiles.h"
-#include "ToolbarFileLocation.h"
+#include "core/HostPaths.h"
+#include "host/HostUserFiles.h"
+#include "host/ToolbarFileLocation.h"
 
 Detection CInstaller::DetectHost(bool clearAttributes, const std::string& hostUser)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AllUsersPlan.h"
+#include "core/AllUsersPlan.h"
 
 // The names under DATADIR\USERS, "." and ".." among them; none where USERS
 // is not there.  A listing that fails otherwise throws CFileException: which
