@@ -1,8 +1,8 @@
 // The installer's exit codes, for the deployment tools that start it with a
 // command line and read nothing but the code.  Where a meaning matches one
 // of msiexec's codes, the code is msiexec's; the installer's own codes (10,
-// 20) are none of msiexec's.  The README's table says the same for
-// administrators.  Portable: no windows.h.
+// 20) are none of msiexec's.  The table in docs/administrators.md
+// ("Exit codes") says the same for administrators.  Portable: no windows.h.
 #pragma once
 
 namespace exitcode {
