@@ -2,8 +2,9 @@
 # Fails unless LISTER's output for a program equals the list kept in the
 # repository, and shows the difference.  The imports list makes a new
 # import a visible change in review: it may raise the lowest Windows version
-# the programs run on (README, "Lowest supported Windows").  To update the
-# lists after a deliberate change: tests/binaries/update-lists.sh.
+# the programs run on (docs/administrators.md, "Lowest supported Windows").
+# To update the lists after a deliberate change:
+# tests/binaries/update-lists.sh.
 #   check-list.sh LISTER TOOL PROGRAM EXPECTED_FILE
 set -euo pipefail
 lister=$1 tool=$2 program=$3 expected=$4

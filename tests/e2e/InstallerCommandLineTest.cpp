@@ -74,7 +74,7 @@ const std::string kAlreadyRunning =
     "Kindharbour Install is already running.  Please wait until it has finished, or close its "
     "window, then start this program again.";
 
-// The exit codes, as the README's table gives them.
+// The exit codes, as the table in docs/administrators.md ("Exit codes") gives them.
 constexpr DWORD kSuccess = 0;
 constexpr DWORD kNotInstalled = 10;
 constexpr DWORD kNoSupportedHost = 20;
