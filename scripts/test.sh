@@ -205,10 +205,19 @@ x86_64_stages() {
   stage x86_64b "x86_64 end-to-end tests, second half" x86_64_e2e wineprefix-2 -R "$x86_64_second_half"
 }
 
+# Seconds each, with the faults they must find planted in copies first.
+layout_stages() {
+  stage "$1" "installer folders: every include runs down the layers (planted faults found)" \
+    tests/layout/check-check-layers.sh
+  stage "$1" "documentation: every relative link resolves (planted broken links found)" \
+    tests/docs/check-check-links.sh
+}
+
 # ---------------------------------------------------------------------------
 quick_run() {  # quick_run [NAME...]: the daily loop
   prepare "building (native, x86_64)" scripts/build.sh native x86_64-e2e
   if [ $# = 0 ]; then
+    layout_stages unit
     stage unit "unit tests" ctest --test-dir build/native --output-on-failure -E "^$package_check\$"
     x86_64_stages
   else
@@ -252,6 +261,7 @@ full_run() {
   stage native "package: two builds in folders of other names and depths give the same bytes" \
     tests/package/check-reproducible.sh . build
   stage native "GitHub Actions workflows (actionlint; broken copies must fail)" tests/workflow/check-linter.sh
+  layout_stages native
   stage native "fuzzing the toolbar text operations (30 s)" tests/fuzz/run-fuzz.sh build/fuzz 30
   stage native "i686 programs (shipped): checks" ctest --test-dir build/i686 --output-on-failure
   stage native "x86_64 programs: checks" ctest --test-dir build/x86_64 --output-on-failure
