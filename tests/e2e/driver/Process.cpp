@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform.h"
+
 namespace e2e {
 
 Process Process::Start(const std::string& program, const std::string& arguments,
@@ -35,10 +37,19 @@ Process Process::Start(const std::string& program, const std::string& arguments,
         startup.hStdOutput = standardOutput;
         startup.hStdError = standardOutput;
     }
+    // Under Wine a new process now and then ends while Wine itself is still
+    // setting it up, before any code of the program has run (seen once in
+    // some thousands of starts on a busy machine); CreateProcess then fails
+    // with ERROR_INTERNAL_ERROR.  Such a start is made again, up to twice:
+    // nothing the test checks has begun.  On Windows the error stands.
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, standardOutput != nullptr,
-                        CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                        &startup, &info)) {
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, standardOutput != nullptr,
+                           CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                           &startup, &info))
+            break;
+        if (GetLastError() == ERROR_INTERNAL_ERROR && RunningUnderWine() && attempt < 3)
+            continue;
         CloseHandle(hJob);
         Fail("cannot start " + commandLine, true);
     }
