@@ -801,8 +801,11 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
         c.hostSaves ? std::optional<std::string>(hostDocument) : std::nullopt;
     // The host may come too late, after the installer's ReplaceFile: it
     // then renames the installer's result, the action has succeeded, and
-    // the case is tried afresh.  An installer that does not look at what it
-    // replaced fails every try.
+    // the case is tried afresh.  So is a host that came in the middle of
+    // ReplaceFile's own renames and found no document to take its time
+    // from or to rename.  An installer that does not look at what it
+    // replaced fails every try, as does one that never makes its
+    // temporary file.
     for (Tries tries; tries.Next();) {
         SetUp();
         WriteBytes(DocumentPath(), c.before);
@@ -814,12 +817,14 @@ TEST_P(RenamingHostTest, RenameDuringTheRewriteIsKeptAndReported)
                           c.sameSizeAndTime);
         const std::string shown = Press(run, c.button);
         run.process.WaitForExit();
-        ASSERT_TRUE(host.Acted()) << "the host saw no temporary file of the installer's, or could not rename";
-        const bool tooLate = shown != DocumentChanged(DocumentPath()) &&
-                             (c.hostSaves ? ReadBytes(DocumentPath()) == expected
-                                          : ReadBytes(DocumentPath() + ".old") != c.before);
+        const bool acted = host.Acted();
+        const bool tooLate = !acted || (shown != DocumentChanged(DocumentPath()) &&
+                                        (c.hostSaves ? ReadBytes(DocumentPath()) == expected
+                                                     : ReadBytes(DocumentPath() + ".old") != c.before));
         if (tooLate && !tries.Last())
             continue;
+
+        ASSERT_TRUE(acted) << "the host saw no temporary file of the installer's, or could not rename";
 
         EXPECT_EQ(shown, DocumentChanged(DocumentPath())) << "try " << tries.Number();
         EXPECT_EQ(ReadBytes(DocumentPath()), expected);
