@@ -5,7 +5,6 @@
 // What can be seen to stand in the way is looked at before the first change
 // (InstallCheck.cpp); a failure part-way after that undoes nothing.
 #include <utility>
-#include <vector>
 
 #include "File.h"
 #include "Installer.h"

@@ -1,6 +1,7 @@
 #include "ToolbarDocument.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "CodePage.h"
 #include "FileErrorOutcome.h"

@@ -80,6 +80,19 @@ std::vector<std::string> UserLinesOf(const WindowlessRun& run)
     return lines;
 }
 
+// The users' lines of a run in which every user of the workstation ended
+// alike, each with the document its settings name, then `after`.
+std::vector<std::string> EveryUser(const std::string& outcome, const std::vector<std::string>& after)
+{
+    std::vector<std::string> lines{User("WSTN", kDefaultDocument, outcome),
+                                   User("USERS\\anna", kAnnaDocument, outcome),
+                                   User("USERS\\bert", kBertDocument, outcome),
+                                   User("USERS\\carla", kDefaultDocument, outcome),
+                                   User("USERS\\dmitri", kDefaultDocument, outcome)};
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+}
+
 // Paths in the order ChangedFiles gives them.
 std::vector<std::string> Sorted(std::vector<std::string> paths)
 {
@@ -193,12 +206,7 @@ TEST_F(AllUsersTest, InstallGivesEveryUserTheButtonAndASecondRunChangesNothing)
     const WindowlessRun again = Run("/install /allusers");
     EXPECT_EQ(again.exitCode, 0u) << again.output;
     EXPECT_EQ(UserLinesOf(again),
-              (std::vector<std::string>{User("WSTN", kDefaultDocument, "installed"),
-                                        User("USERS\\anna", kAnnaDocument, "installed"),
-                                        User("USERS\\bert", kBertDocument, "installed"),
-                                        User("USERS\\carla", kDefaultDocument, "installed"),
-                                        User("USERS\\dmitri", kDefaultDocument, "installed"),
-                                        Exit(0, "installed")}));
+              EveryUser("installed", {Exit(0, "installed")}));
     EXPECT_EQ(ChangedFiles(installed, TakeSnapshot()), std::vector<std::string>{});
 }
 
@@ -235,12 +243,7 @@ TEST_F(AllUsersTest, AUserWhoseDocumentTheHostHoldsFailsAloneAndTheNextRunComple
     const WindowlessRun again = Run("/install /allusers");
     EXPECT_EQ(again.exitCode, 0u) << again.output;
     EXPECT_EQ(UserLinesOf(again),
-              (std::vector<std::string>{User("WSTN", kDefaultDocument, "installed"),
-                                        User("USERS\\anna", kAnnaDocument, "installed"),
-                                        User("USERS\\bert", kBertDocument, "installed"),
-                                        User("USERS\\carla", kDefaultDocument, "installed"),
-                                        User("USERS\\dmitri", kDefaultDocument, "installed"),
-                                        Exit(0, "installed")}));
+              EveryUser("installed", {Exit(0, "installed")}));
     EXPECT_EQ(ChangedFiles(partly, TakeSnapshot()),
               Sorted({kAnnaDocument, kAnnaIni}));
     EXPECT_EQ(ReadBytes(kAnnaDocument), kOwnAndOther);
@@ -268,12 +271,7 @@ TEST_F(AllUsersTest, StatusIsTenWhileOneUserLacksTheButtonAndZeroOnceNoneDoes)
     const WindowlessRun complete = Run("/status /allusers");
     EXPECT_EQ(complete.exitCode, 0u) << complete.output;
     EXPECT_EQ(UserLinesOf(complete),
-              (std::vector<std::string>{User("WSTN", kDefaultDocument, "installed"),
-                                        User("USERS\\anna", kAnnaDocument, "installed"),
-                                        User("USERS\\bert", kBertDocument, "installed"),
-                                        User("USERS\\carla", kDefaultDocument, "installed"),
-                                        User("USERS\\dmitri", kDefaultDocument, "installed"),
-                                        Exit(0, "installed")}));
+              EveryUser("installed", {Exit(0, "installed")}));
     const std::vector<std::string> changed = ChangedFiles(before, TakeSnapshot());
     EXPECT_EQ(changed, std::vector<std::string>{kBertDocument});
 }
@@ -321,12 +319,7 @@ TEST_F(AllUsersTest, RemoveTakesOutEveryButtonAndWithTheLastTheLauncher)
     const WindowlessRun again = Run("/remove /allusers");
     EXPECT_EQ(again.exitCode, 0u) << again.output;
     EXPECT_EQ(UserLinesOf(again),
-              (std::vector<std::string>{User("WSTN", kDefaultDocument, "nothing to remove"),
-                                        User("USERS\\anna", kAnnaDocument, "nothing to remove"),
-                                        User("USERS\\bert", kBertDocument, "nothing to remove"),
-                                        User("USERS\\carla", kDefaultDocument, "nothing to remove"),
-                                        User("USERS\\dmitri", kDefaultDocument, "nothing to remove"),
-                                        Exit(0, "nothing to remove")}));
+              EveryUser("nothing to remove", {Exit(0, "nothing to remove")}));
     EXPECT_EQ(ChangedFiles(removed, TakeSnapshot()), std::vector<std::string>{});
 }
 
@@ -349,15 +342,11 @@ TEST_F(AllUsersTest, RemoveRefusesNamesUnderUsersThatAreNoUsersFolder)
     const WindowlessRun run = Run("/remove /allusers");
     EXPECT_EQ(run.exitCode, 1603u) << run.output;
     EXPECT_EQ(UserLinesOf(run),
-              (std::vector<std::string>{
-                  User("WSTN", kDefaultDocument, "removed"),
-                  User("USERS\\anna", kAnnaDocument, "removed"),
-                  User("USERS\\bert", kBertDocument, "removed"),
-                  User("USERS\\carla", kDefaultDocument, "removed"),
-                  User("USERS\\dmitri", kDefaultDocument, "removed"),
-                  User("USERS\\notes.txt", "", "left alone: a file, no host user"),
-                  User("USERS\\zoe..", "", "refused: a name that Windows would read as another folder's"),
-                  Exit(1603, "failed")}));
+              EveryUser("removed",
+                        {User("USERS\\notes.txt", "", "left alone: a file, no host user"),
+                         User("USERS\\zoe..", "",
+                              "refused: a name that Windows would read as another folder's"),
+                         Exit(1603, "failed")}));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
               Sorted({kDefaultDocument, kAnnaDocument, kBertDocument}));
     EXPECT_EQ(Attributes(kUsers + "zoe"), INVALID_FILE_ATTRIBUTES);
@@ -408,14 +397,8 @@ TEST_F(AllUsersTest, AFileUnderUsersIsNoHostUserAndTheRemoveCompletes)
     const WindowlessRun run = Run("/remove /allusers");
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(UserLinesOf(run),
-              (std::vector<std::string>{
-                  User("WSTN", kDefaultDocument, "removed"),
-                  User("USERS\\anna", kAnnaDocument, "removed"),
-                  User("USERS\\bert", kBertDocument, "removed"),
-                  User("USERS\\carla", kDefaultDocument, "removed"),
-                  User("USERS\\dmitri", kDefaultDocument, "removed"),
-                  User("USERS\\notes.txt", "", "left alone: a file, no host user"),
-                  Exit(0, "removed")}));
+              EveryUser("removed", {User("USERS\\notes.txt", "", "left alone: a file, no host user"),
+                                    Exit(0, "removed")}));
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()),
               Sorted({kLauncher, kDefaultDocument, kAnnaDocument, kBertDocument}));
     EXPECT_EQ(ReadBytes(kUsers + "notes.txt"), "not a user\r\n");

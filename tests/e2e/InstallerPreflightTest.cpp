@@ -87,6 +87,14 @@ std::string Stage()
     return stage ? stage : "";
 }
 
+// The prepare stage's list for locked-attributes.sh: the file to lock, or
+// none where the case needs nothing of the Linux side.
+void ListForTheLinuxSide(const std::string& locked)
+{
+    MakeFolders("C:\\e2e");
+    WriteBytes(kLockList, locked.empty() ? "" : locked + "\n");
+}
+
 // ---------------------------------------------------------------------------
 // A run of the installer's command line, and the events of its lines:
 // "<local time><offset> [<process id>] <event>: <text>" CR LF, the start
@@ -286,8 +294,7 @@ TEST_P(PreflightTest, StatusPredictsTheFailedInstallAndNothingChanges)
     if (Stage() != "check") {
         const std::string locked = LayOut(c.obstacle);
         if (Stage() == "prepare") {
-            MakeFolders("C:\\e2e");
-            WriteBytes(kLockList, locked.empty() ? "" : locked + "\n");
+            ListForTheLinuxSide(locked);
             return;
         }
         if (!locked.empty()) {
@@ -336,8 +343,7 @@ TEST_P(IncompleteTest, StatusSaysNotInstalledAndInstallCompletesIt)
 {
     const IncompleteCase& c = GetParam();
     if (Stage() == "prepare") {
-        MakeFolders("C:\\e2e");
-        WriteBytes(kLockList, "");
+        ListForTheLinuxSide("");
         return;
     }
     Workstation workstation;
@@ -390,8 +396,7 @@ TEST(CadrelIniTest, UnwritableStopsTheInstallBeforeItsFirstChange)
     AccessEntries lock;  // the Windows form of the lock
     if (Stage() == "prepare") {
         const std::string locked = LayOut(Obstacle::cadrelIniUnwritable);
-        MakeFolders("C:\\e2e");
-        WriteBytes(kLockList, locked + "\n");
+        ListForTheLinuxSide(locked);
         WriteBytes(kThenUnlocked, "");
         return;
     }
@@ -461,8 +466,7 @@ TEST_P(SlashPathTest, IsTheDocumentInItsFolder)
 {
     const SlashPathCase& c = GetParam();
     if (Stage() == "prepare") {
-        MakeFolders("C:\\e2e");
-        WriteBytes(kLockList, "");
+        ListForTheLinuxSide("");
         return;
     }
     const std::string path = "C:/Tessaly/Bars/CAToolbar.xml";
@@ -535,8 +539,7 @@ TEST_P(ReadOnlyLookTest, StatusLeavesItsAttributesAndChangeTime)
 {
     const ReadOnlyLookCase& c = GetParam();
     if (Stage() == "prepare") {
-        MakeFolders("C:\\e2e");
-        WriteBytes(kLockList, "");
+        ListForTheLinuxSide("");
         return;
     }
     Workstation workstation;
