@@ -11,6 +11,7 @@ constexpr unsigned long kAccessDenied = 5;
 constexpr unsigned long kSharingViolation = 32;
 constexpr unsigned long kNotSupported = 50;
 constexpr unsigned long kInvalidParameter = 87;
+constexpr unsigned long kUnableToMoveReplacement = 1176;
 
 // What a file system answers for an operation it does not do, such as
 // ReplaceFile on some network servers.
@@ -63,7 +64,12 @@ AfterReplace DecideAfterReplace(unsigned long error, bool documentStands, bool t
     // calls for the recovery.
     if (!documentStands || !temporaryStands)
         return AfterReplace::recover;
-    if (error == kSharingViolation && tries < kTries)
+    // A program that holds the new file for a moment (a virus scanner) is
+    // met as a sharing violation where it opened the file before the call,
+    // and as "unable to move the replacement" where it came between the
+    // call's own steps; both files are then where they were, and waiting
+    // serves either.
+    if ((error == kSharingViolation || error == kUnableToMoveReplacement) && tries < kTries)
         return AfterReplace::retry;
     if (error == kAccessDenied || MeansNotSupported(error))
         return AfterReplace::inPlace;

@@ -27,7 +27,8 @@ inline constexpr unsigned kPauseMilliseconds = 100;
 
 // What follows a ReplaceFile that failed with `error`, the `tries`th call.
 enum class AfterReplace {
-    retry,    // a sharing violation, both files still where they were: call it again
+    retry,    // a sharing violation, or the new file held when it was to be moved,
+              // both files still where they were: call it again
     inPlace,  // access denied with the document in place: the user may write it
               // but not delete it; or a file system (a network server) that does
               // not do what ReplaceFile asks of it.  The document is rewritten in

@@ -295,7 +295,8 @@ TEST(Recover, TriesEachMoveAndDeletionABoundedNumberOfTimes)
 
 TEST(DecideAfterReplace, RetriesASharingViolationAndRewritesInPlaceWhenDeletingIsDenied)
 {
-    constexpr unsigned long kAccessDenied = 5, kSharingViolation = 32, kMoveReplacement2 = 1177,
+    constexpr unsigned long kAccessDenied = 5, kSharingViolation = 32, kMoveReplacement = 1176,
+                            kMoveReplacement2 = 1177,
                             kRemoveReplaced = 1175, kInvalidFunction = 1, kNotSupported = 50,
                             kInvalidParameter = 87, kFileNotFound = 2;
     const struct {
@@ -311,6 +312,10 @@ TEST(DecideAfterReplace, RetriesASharingViolationAndRewritesInPlaceWhenDeletingI
         {kSharingViolation, true, false, 1, AfterReplace::recover},
         {kAccessDenied, true, true, 1, AfterReplace::inPlace},
         {kAccessDenied, false, true, 1, AfterReplace::recover},
+        // The new file held by another program between ReplaceFile's steps.
+        {kMoveReplacement, true, true, 1, AfterReplace::retry},
+        {kMoveReplacement, true, true, rewrite::kTries, AfterReplace::recover},
+        {kMoveReplacement, false, true, 1, AfterReplace::recover},
         {kMoveReplacement2, false, true, 1, AfterReplace::recover},
         {kRemoveReplaced, true, true, 1, AfterReplace::recover},
         // A file system (a network server) that does not do ReplaceFile.
