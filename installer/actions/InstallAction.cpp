@@ -150,7 +150,7 @@ bool CInstaller::PlaceButtonInDocument(ActionOutcome& outcome)
         const toolbar::Text original = text;
         if (!m_document.PlaceButton(path, m_host.swDir, text, outcome))
             return false;
-        if (!m_document.Write(path, original, text, outcome))
+        if (!m_document.Write(path, original, text, toolbar::Rewrite::install, outcome))
             return false;
     } catch (const CFileException& e) {
         outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));

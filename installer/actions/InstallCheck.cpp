@@ -174,7 +174,7 @@ std::optional<ActionOutcome> CInstaller::CheckToolbarDocument(const std::string&
     const toolbar::Text original = text;
     if (!m_document.PlaceButton(path, m_host.swDir, text, outcome))
         return outcome;
-    if (!IsSafeRewrite(original, text))
+    if (!IsSafeRewrite(original, text, toolbar::Rewrite::install))
         return Failed(msg::UnableToParse(path));
     m_checkedToolbar = original;
     return std::nullopt;

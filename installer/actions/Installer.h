@@ -38,7 +38,19 @@ public:
     ActionOutcome Install(InstallSteps steps = {});
     // `removeLauncher` false: only the entry goes, the launcher stays for
     // other host users' buttons (RemoveLauncher takes it at the end).
-    ActionOutcome Remove(bool removeLauncher = true);
+    ActionOutcome Remove(bool removeLauncher);
+    // The remove of the window and of the plain command line, for this
+    // host user alone: the button or menu item goes, and the launcher with
+    // it only where no other host user's button may start it; otherwise the
+    // message says that it was kept.
+    ActionOutcome RemoveForUser();
+    // Whether a host user other than this one may have a Kindharbour button
+    // that starts the launcher: WSTN and every folder under USERS, looked at
+    // without changing anything, less those whose toolbar document is this
+    // user's own (one file: this user's remove takes its button out).  A
+    // look that cannot tell counts as a button.  The menu item is the
+    // workstation's alone: false on that route.
+    bool OtherHostUserMayHaveButton() const;
     // The launcher and its settings file, where they are; nothing else.
     ActionOutcome RemoveLauncher();
     // An earlier host user's remove deleted the toolbar document this user

@@ -28,6 +28,15 @@ ActionOutcome CInstaller::Remove(bool removeLauncher)
     }
 }
 
+ActionOutcome CInstaller::RemoveForUser()
+{
+    const bool keepLauncher = OtherHostUserMayHaveButton();
+    ActionOutcome outcome = Remove(!keepLauncher);
+    if (keepLauncher && outcome.end == ActionOutcome::End::succeeded)
+        outcome.text += "\n" + msg::LauncherKeptForOthers(m_host.swDir);
+    return outcome;
+}
+
 ActionOutcome CInstaller::DoRemove(bool removeLauncher)
 {
     ActionOutcome outcome;
@@ -122,7 +131,7 @@ void CInstaller::RemoveToolbarButton(ActionOutcome& outcome)
         // so buttons it never reached are not counted: a document that
         // still holds any button tag is written back, never deleted.
         if (cut.passedOther || toolbar::HasAnyButtonTag(cut.text)) {
-            if (!m_document.Write(path, text, cut.text, outcome))
+            if (!m_document.Write(path, text, cut.text, toolbar::Rewrite::remove, outcome))
                 return;
             outcome.changedFiles.push_back(path);
         } else if (!DeleteToolbarDocument(path, outcome)) {
@@ -141,6 +150,7 @@ namespace {
 // key that is there reads the same whatever the default.
 std::optional<std::string> ReadVisible(const std::string& cadrelIni)
 {
+    const CSettingsFileRead settings(cadrelIni);
     char value[1024];
     char other[1024];
     GetPrivateProfileStringA("Toolbar", "Visible", "0", value, sizeof value, cadrelIni.c_str());

@@ -123,4 +123,14 @@ const char* CommandName(Command command)
     return "";
 }
 
+std::string OptionsGiven(const CommandLine& commandLine)
+{
+    std::string options = CommandName(commandLine.command);
+    if (commandLine.allUsers)
+        options += " /allusers";
+    if (!commandLine.logFile.empty())
+        options += " /log=" + commandLine.logFile;
+    return options;
+}
+
 }  // namespace cmdline

@@ -36,4 +36,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // How the three commands are named in the log.
 const char* CommandName(Command command);
 
+// The options of a run as the log's start line shows them: the command,
+// then /allusers and /log=FILE where given, so that runs for every host
+// user stand apart from the others in a shared log.
+std::string OptionsGiven(const CommandLine& commandLine);
+
 }  // namespace cmdline

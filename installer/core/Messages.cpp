@@ -313,6 +313,12 @@ const char kDocumentWithOtherNames[] =
     "DATADIR";
 const char kNoHostUserFile[] = "left alone: a file, no host user";
 
+std::string LauncherKeptForOthers(std::string_view swDir)
+{
+    return Join({"The Kindharbour launcher in ", swDir, " was kept: another host user's toolbar may "
+                 "have a Kindharbour button that starts it."});
+}
+
 std::string LauncherLeftBehindKept(std::string_view swDir)
 {
     return Join({"There is no Kindharbour button or menu item to remove.  The Kindharbour launcher "

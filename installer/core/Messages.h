@@ -101,6 +101,10 @@ extern const char kNoHostUserFile[];
 // A plain /remove with no button or menu item: the launcher left in
 // `swDir` stays, since another host user's button may start it.
 std::string LauncherLeftBehindKept(std::string_view swDir);
+// A remove of the dialog or the plain command line took the user's button
+// out, but kept the launcher in `swDir`: another host user's button may
+// start it.  Follows the removal's own message on a line of its own.
+std::string LauncherKeptForOthers(std::string_view swDir);
 // An exception nothing in the run expected (`what` names it, such as
 // "std::bad_alloc"): the run ends as failed.
 std::string UnexpectedError(std::string_view what);

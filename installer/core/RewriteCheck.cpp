@@ -1,5 +1,7 @@
 #include "RewriteCheck.h"
 
+#include <algorithm>
+
 namespace toolbar {
 
 ButtonList OtherButtons(const ButtonList& buttons)
@@ -21,14 +23,33 @@ bool KeepsOtherButtons(const std::optional<ButtonList>& before,
     return after && OtherButtons(*before) == OtherButtons(*after);
 }
 
-bool KeepsOtherButtons(const Text& before, const Text& after, const ButtonParser& parse)
+std::size_t CountOwnButtons(const ButtonList& buttons)
+{
+    std::size_t own = 0;
+    for (const Text& button : buttons)
+        if (IsOwnButton(button))
+            ++own;
+    return own;
+}
+
+bool LeavesOwnButtonsAsMeant(const ButtonList& before, const ButtonList& after, Rewrite purpose)
+{
+    const std::size_t own = CountOwnButtons(after);
+    if (purpose == Rewrite::remove)
+        return own == 0;
+    return own >= 1 && own <= std::max<std::size_t>(1, CountOwnButtons(before));
+}
+
+bool IsSafeRewrite(const Text& before, const Text& after, Rewrite purpose, const ButtonParser& parse)
 {
     if (HoldsDocumentType(before) || HoldsDocumentType(after))
         return false;
     const std::optional<ButtonList> parsedBefore = parse(before);
     if (!parsedBefore)
         return true;
-    return KeepsOtherButtons(parsedBefore, parse(after));
+    const std::optional<ButtonList> parsedAfter = parse(after);
+    return KeepsOtherButtons(parsedBefore, parsedAfter) &&
+           LeavesOwnButtonsAsMeant(*parsedBefore, *parsedAfter, purpose);
 }
 
 }  // namespace toolbar

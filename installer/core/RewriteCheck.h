@@ -8,6 +8,7 @@
 // MSXML (XmlDocumentText.h), the unit tests use a small stand-in.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,8 +40,22 @@ bool HoldsDocumentType(const Text& text);
 bool KeepsOtherButtons(const std::optional<ButtonList>& before,
                        const std::optional<ButtonList>& after);
 
-// The same on the texts: parses `before`, and `after` only when `before`
-// parsed.  A text with a DTD, before or after, is refused unparsed.
-bool KeepsOtherButtons(const Text& before, const Text& after, const ButtonParser& parse);
+// What a rewrite of the document is for.
+enum class Rewrite { install, remove };
+
+// Whether the parsed document, after the rewrite, holds the Kindharbour
+// buttons the host is meant to show: after an install at least one, and
+// no more than before or one (the install replaces a button or adds one,
+// never both); after a remove none.  A button the text operations placed
+// or left in a comment is no element, and fails here.
+bool LeavesOwnButtonsAsMeant(const ButtonList& before, const ButtonList& after, Rewrite purpose);
+
+// The whole check on the texts: parses `before`, and `after` only when
+// `before` parsed; both decisions above must hold.  A text with a DTD,
+// before or after, is refused unparsed.
+bool IsSafeRewrite(const Text& before, const Text& after, Rewrite purpose, const ButtonParser& parse);
+
+// How many Kindharbour buttons a parsed document holds (IsOwnButton).
+std::size_t CountOwnButtons(const ButtonList& buttons);
 
 }  // namespace toolbar

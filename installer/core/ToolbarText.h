@@ -45,21 +45,25 @@ struct ButtonScan {
 // "<Button>", or when another button start tag ("<Button" in any form, not
 // "<Buttons") stands between them: two buttons are never taken as one
 // block, so a button of someone else's is never cut or replaced together
-// with ours.
+// with ours.  Tags in comments and CDATA sections are stepped over: a
+// commented-out button is no button, and an old "</Button>" in a comment
+// ends no block.  Linear in the length scanned.
 ButtonScan FindOwnButton(const Text& text, size_t start);
 
 // The eight narrow lines of the Kindharbour button element, built from the
 // host software folder (which ends with a backslash).
 std::string BuildButtonElement(const std::string& swDir);
 
-// Inserts the element before the first "</Buttons>", moved back over the
-// tabs directly before it.  Nothing when the text has no "</Buttons>".
+// Inserts the element before the first "</Buttons>" outside comments and
+// CDATA sections, moved back over the tabs directly before it.  Nothing when the text has no "</Buttons>".
 std::optional<Text> InsertButtonElement(const Text& text, const Text& element);
 
 // Replaces the block [begin, end) by the element.
 Text ReplaceBlock(const Text& text, const ButtonScan& block, const Text& element);
 
-// Cuts every Kindharbour block, scanning again from each cut block's begin.
+// Cuts every Kindharbour block, scanning again from each cut block's begin,
+// in one pass: linear in the text, however many blocks it cuts.  Text in
+// comments is never cut.
 struct CutResult {
     Text text;
     bool cut = false;          // at least one Kindharbour block was cut
@@ -68,7 +72,7 @@ struct CutResult {
 CutResult CutOwnButtons(const Text& text);
 
 // Whether the text still holds a "<Button" tag of any form (with or
-// without attributes).  A scan can stop early at a "</Button>" that comes
+// without attributes, in a comment too).  A scan can stop early at a "</Button>" that comes
 // before the next "<Button>", so "no other button passed" alone does not
 // prove the document empty.
 bool HasAnyButtonTag(const Text& text);

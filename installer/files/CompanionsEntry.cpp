@@ -20,6 +20,7 @@ const char kEntry[] = "Kindharbour";
 
 bool HasCompanionsEntry(const std::string& displayIni)
 {
+    const CSettingsFileRead settings(displayIni);
     char value[100];
     GetPrivateProfileStringA(kList, kEntry, "", value, sizeof value, displayIni.c_str());
     return value[0] != '\0';

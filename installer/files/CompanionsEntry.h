@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+// Throws CFileException where dvtedisp.ini cannot be read.
 bool HasCompanionsEntry(const std::string& displayIni);
 // Add and remove throw CFileException when a write fails; `changed` gets
 // the file once it has been changed.

@@ -158,9 +158,10 @@ bool CToolbarDocument::PlaceButton(const std::string& path, const std::string& s
 }
 
 bool CToolbarDocument::Write(const std::string& path, const toolbar::Text& original,
-                             const toolbar::Text& text, ActionOutcome& outcome)
+                             const toolbar::Text& text, toolbar::Rewrite purpose,
+                             ActionOutcome& outcome)
 {
-    if (!IsSafeRewrite(original, text)) {
+    if (!IsSafeRewrite(original, text, purpose)) {
         outcome = Failed(msg::UnableToParse(path), std::move(outcome.changedFiles));
         return false;
     }

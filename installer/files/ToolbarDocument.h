@@ -9,6 +9,7 @@
 
 #include "File.h"
 #include "core/ActionOutcome.h"
+#include "core/RewriteCheck.h"
 #include "core/ToolbarText.h"
 
 class CToolbarDocument {
@@ -43,8 +44,10 @@ public:
     // disk since it was read, or the rewrite failed.  Files the rewrite left
     // behind are added to the outcome's changed files, and named in its
     // message on failure.
+    // `purpose`: the Kindharbour buttons the host is meant to show after it
+    // (IsSafeRewrite).
     bool Write(const std::string& path, const toolbar::Text& original, const toolbar::Text& text,
-               ActionOutcome& outcome);
+               toolbar::Rewrite purpose, ActionOutcome& outcome);
     // The end of an action: the files the rewrite left behind named in its
     // message, success or not, and listed among its changed files.
     ActionOutcome NameLeftBehind(ActionOutcome outcome);

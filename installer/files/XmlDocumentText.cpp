@@ -200,15 +200,18 @@ std::optional<toolbar::ButtonList> ParseButtons(IXMLDOMDocument2* document, cons
 
     const Bstr tag(L"Button", 6);
     ComRef<IXMLDOMNodeList> nodes;
-    long count = 0;
-    if (FAILED(document->getElementsByTagName(tag.get(), nodes.Receive())) || !nodes ||
-        FAILED(nodes->get_length(&count)))
+    if (FAILED(document->getElementsByTagName(tag.get(), nodes.Receive())) || !nodes)
         return std::nullopt;
+    // One after another: a list walked by index may be searched from its
+    // start for every item.
     toolbar::ButtonList buttons;
-    for (long i = 0; i < count; ++i) {
+    for (;;) {
         ComRef<IXMLDOMNode> node;
-        if (FAILED(nodes->get_item(i, node.Receive())) || !node)
+        const HRESULT hr = nodes->nextNode(node.Receive());
+        if (FAILED(hr))
             return std::nullopt;
+        if (hr == S_FALSE || !node)
+            break;
         std::optional<toolbar::Text> button = Serialise(node.get());
         if (!button)
             return std::nullopt;
@@ -245,14 +248,30 @@ std::optional<toolbar::Text> ReadXmlDocumentBytes(const std::string& bytes)
     }
 }
 
-bool IsSafeRewrite(const toolbar::Text& before, const toolbar::Text& after)
+std::optional<std::size_t> CountOwnButtons(const toolbar::Text& text)
+{
+    try {
+        const ComScope com;
+        ComRef<IXMLDOMDocument2> document;
+        if (toolbar::HoldsDocumentType(text) || !CreateDocument(document))
+            return std::nullopt;
+        const std::optional<toolbar::ButtonList> buttons = ParseButtons(document.get(), text);
+        if (!buttons)
+            return std::nullopt;
+        return toolbar::CountOwnButtons(*buttons);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool IsSafeRewrite(const toolbar::Text& before, const toolbar::Text& after, toolbar::Rewrite purpose)
 {
     try {
         const ComScope com;
         ComRef<IXMLDOMDocument2> document;
         if (!CreateDocument(document))
             return true;
-        return toolbar::KeepsOtherButtons(before, after, [&](const toolbar::Text& text) {
+        return toolbar::IsSafeRewrite(before, after, purpose, [&](const toolbar::Text& text) {
             return ParseButtons(document.get(), text);
         });
     } catch (const std::bad_alloc&) {

@@ -13,9 +13,11 @@
 // way out, exceptions included.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
+#include "core/RewriteCheck.h"
 #include "core/ToolbarText.h"
 
 // The document's serialisation (get_xml) after loading the file at `path`
@@ -34,9 +36,15 @@ std::optional<toolbar::Text> ReadXmlDocumentBytes(const std::string& bytes);
 // Both are parsed in memory (loadXML) with the settings above.  When
 // `before` is not well-formed XML, or the parser cannot be created at all,
 // true: there is no structure to protect.  Otherwise `after` must parse
-// too, and its Button elements that are not the Kindharbour button must be
-// those of `before`, in the same order, with the same serialisation (see
-// RewriteCheck.h).  Call it before every rewrite; false means: change
+// too, its Button elements that are not the Kindharbour button must be
+// those of `before`, in the same order, with the same serialisation, and
+// its Kindharbour buttons must be those `purpose` means the host to show
+// (see RewriteCheck.h).  Call it before every rewrite; false means: change
 // nothing and end with the document's "Unable to parse" message.
 // Never throws.
-bool IsSafeRewrite(const toolbar::Text& before, const toolbar::Text& after);
+bool IsSafeRewrite(const toolbar::Text& before, const toolbar::Text& after, toolbar::Rewrite purpose);
+
+// The Kindharbour buttons of the working text as the host will see them:
+// Button elements of the parsed document, none in a comment.  Nothing when
+// the text does not parse (or has a DTD).  Never throws.
+std::optional<std::size_t> CountOwnButtons(const toolbar::Text& text);

@@ -1,6 +1,8 @@
 #include "Detection.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "File.h"
 #include "FileException.h"
@@ -10,6 +12,7 @@
 #include "core/Messages.h"
 #include "core/VersionRules.h"
 #include "files/CompanionsEntry.h"
+#include "files/XmlDocumentText.h"
 
 namespace {
 
@@ -129,7 +132,12 @@ void DetectToolbarRoute(const HostSettings& host, CToolbarDocument& document, De
         return;
     }
 
-    if (toolbar::FindOwnButton(text, 0).found) {
+    // The button counts where the host will show it: where the document
+    // parses, as an element (one in a comment is none), else as the text
+    // scan finds it.  A detection rule must never take a button that is
+    // not shown for one that is.
+    const std::optional<std::size_t> parsed = CountOwnButtons(text);
+    if (parsed ? *parsed > 0 : toolbar::FindOwnButton(text, 0).found) {
         result.note = msg::ToolbarButtonPresent(host.product);
         result.entry = Detection::Entry::there;
         const toolbar::CutResult cut = toolbar::CutOwnButtons(text);

@@ -6,6 +6,7 @@
 #include "HostUserFiles.h"
 #include "core/HostPaths.h"
 #include "files/CodePage.h"
+#include "files/ProfileValue.h"
 
 std::string WinIniHostUser()
 {
@@ -29,7 +30,9 @@ std::string ToolbarDocumentOf(const HostSettings& host)
 
 bool IsToolbarShown(const HostSettings& host)
 {
-    return GetPrivateProfileIntA("Toolbar", "Visible", 0, CadrelIniOf(host).c_str()) != 0;
+    const std::string cadrelIni = CadrelIniOf(host);
+    const CSettingsFileRead settings(cadrelIni);
+    return GetPrivateProfileIntA("Toolbar", "Visible", 0, cadrelIni.c_str()) != 0;
 }
 
 // The Path value is read whole: a path cut at the buffer's end would name
@@ -41,6 +44,7 @@ bool IsToolbarShown(const HostSettings& host)
 // could not read back, a state no later run gets past.
 std::string SettingsDocument(const std::string& cadrelIni, const std::string& swDir)
 {
+    const CSettingsFileRead settings(cadrelIni);
     std::vector<char> value(256);
     for (;;) {
         const DWORD n = GetPrivateProfileStringA("Toolbar", "Path", "", value.data(),

@@ -19,9 +19,11 @@ std::string CadrelIniOf(const HostSettings& host);
 std::string ToolbarDocumentOf(const HostSettings& host);
 
 // The document a cadrel.ini names, the default one in `swDir` where it
-// names none (throws CFileException where it names no usable path).
+// names none or is not there (throws CFileException where it names no
+// usable path, or cannot be read).
 std::string SettingsDocument(const std::string& cadrelIni, const std::string& swDir);
 
 // Whether the host user's custom toolbar is shown: cadrel.ini's Visible
-// read as a number, 0 where it is missing or no number.
+// read as a number, 0 where it is missing or no number (throws
+// CFileException where cadrel.ini cannot be read).
 bool IsToolbarShown(const HostSettings& host);

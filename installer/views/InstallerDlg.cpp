@@ -66,7 +66,7 @@ void CInstallerDlg::ShowDetection(const Detection& detection)
 
 void CInstallerDlg::OnInstall() { ShowOutcome(m_installer.Install()); }
 
-void CInstallerDlg::OnRemove() { ShowOutcome(m_installer.Remove()); }
+void CInstallerDlg::OnRemove() { ShowOutcome(m_installer.RemoveForUser()); }
 
 // Every action ends with one message box and then the dialog, except a
 // failure the user can put right: then the dialog stays for another try.

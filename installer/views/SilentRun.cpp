@@ -128,11 +128,14 @@ struct Result {
 Result Ended(int code, const char* meaning) { return {code, meaning}; }
 
 // The dialog would have disabled OK: with no host that takes the add-on,
-// that is its own code; with one, the note names what stands in the way.
-Result Blocked(const Detection& detection)
+// that is its own code; with one, the note names what stands in the way,
+// and it is the run's message too: every failed run says why on its
+// message line, whatever else it logged.
+Result Blocked(CRunLog& log, const Detection& detection)
 {
     if (!detection.hostFound)
         return Ended(exitcode::kNoSupportedHost, msg::kEndNoSupportedHost);
+    log.Event("message", detection.note);
     return Ended(exitcode::kFailed, msg::kEndFailed);
 }
 
@@ -143,36 +146,13 @@ Result Install(CRunLog& log, CInstaller& installer, const Detection& detection,
                InstallSteps steps = {})
 {
     if (!detection.canInstall)
-        return Blocked(detection);
+        return Blocked(log, detection);
     BeginAction();
     const ActionOutcome outcome = installer.Install(steps);
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)
         return Ended(exitcode::kSuccess, msg::kEndInstalled);
     return Ended(exitcode::kFailed, msg::kEndFailed);
-}
-
-// Whether any host user's toolbar may have a Kindharbour button: WSTN and
-// every folder under USERS, looked at without changing anything.  A look
-// that cannot tell counts as a button: the launcher it would start stays.
-bool AnyHostUserMayHaveButton(const CInstaller& installer)
-{
-    std::vector<allusers::HostUser> users;
-    try {
-        users = allusers::HostUsers(ListHostUsers(installer.DataDir()));
-    } catch (const CFileException&) {
-        return true;
-    }
-    for (const allusers::HostUser& user : users) {
-        if (user.noUser)
-            continue;
-        if (user.refusal)
-            return true;
-        CInstaller other;
-        if (other.DetectHost(false, Narrow(user.name)).entry != Detection::Entry::notThere)
-            return true;
-    }
-    return false;
 }
 
 // Remove, when the dialog would have offered it.  Where there is no entry
@@ -187,13 +167,15 @@ Result Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
         log.Event("message", msg::kNothingToRemove);
         return Ended(exitcode::kSuccess, msg::kEndNothingToRemove);
     }
-    if (detection.entry == Detection::Entry::couldNotLook)
+    if (detection.entry == Detection::Entry::couldNotLook) {
+        log.Event("message", detection.note);
         return Ended(exitcode::kFailed, msg::kEndFailed);
+    }
     if (detection.entry == Detection::Entry::notThere) {
         bool mayBeInUse = false;
         try {
             mayBeInUse = detection.toolbarRoute && installer.HasLauncher() &&
-                         AnyHostUserMayHaveButton(installer);
+                         installer.OtherHostUserMayHaveButton();
         } catch (const CFileException&) {
             // RemoveLauncherLeftBehind looks again and reports it.
         }
@@ -206,7 +188,7 @@ Result Remove(CRunLog& log, CInstaller& installer, const Detection& detection)
                      outcome.changedFiles.empty() ? msg::kEndNothingToRemove : msg::kEndRemoved);
     }
     BeginAction();
-    const ActionOutcome outcome = installer.Remove();
+    const ActionOutcome outcome = installer.RemoveForUser();
     ShowOutcome(log, outcome);
     if (outcome.end == ActionOutcome::End::succeeded)
         return Ended(exitcode::kSuccess, msg::kEndRemoved);
@@ -227,7 +209,7 @@ Result Status(CRunLog& log, CInstaller& installer, const Detection& detection)
         return Ended(exitcode::kFailed, msg::kEndFailed);
     }
     if (!detection.canInstall)
-        return Blocked(detection);
+        return Blocked(log, detection);
     if (const std::optional<ActionOutcome> refusal = installer.CheckInstall()) {
         log.Event("message", refusal->text);
         return Ended(exitcode::kFailed, msg::kEndFailed);
@@ -358,6 +340,7 @@ Result RemoveTurn(AllUsersRun& run, CInstaller& installer, const Detection& dete
     }
     if (detection.entry == Detection::Entry::couldNotLook) {
         group.failed = !turn.sharers.empty();
+        run.log.Event("message", detection.note);
         return Ended(exitcode::kFailed, msg::kEndFailed);
     }
     if (detection.entry == Detection::Entry::notThere)
@@ -478,7 +461,7 @@ int Run(const cmdline::CommandLine& commandLine, CRunLog& log, CRunLock& lock)
     // The lock is taken before the first line is written, and held until
     // the run has ended.
     const bool ours = lock.Acquire();
-    log.Event("start", msg::RunStarted(cmdline::CommandName(commandLine.command), UserName(),
+    log.Event("start", msg::RunStarted(cmdline::OptionsGiven(commandLine), UserName(),
                                        ComputerName()));
     if (!ours)
         return End(log, exitcode::kAnotherRun, msg::kEndAnotherRun);

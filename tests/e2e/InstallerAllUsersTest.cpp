@@ -52,24 +52,6 @@ std::string User(const std::string& folder, const std::string& document, const s
     return Event("user", folder + (document.empty() ? "" : ", " + document) + ": " + outcome);
 }
 
-// The "event: text" of each line a run wrote, without its time and process.
-std::vector<std::string> EventsOf(const WindowlessRun& run)
-{
-    const std::string process = " [" + std::to_string(run.processId) + "] ";
-    std::vector<std::string> events;
-    size_t begin = 0;
-    while (begin < run.output.size()) {
-        size_t end = run.output.find("\r\n", begin);
-        if (end == std::string::npos)
-            end = run.output.size();
-        const std::string line = run.output.substr(begin, end - begin);
-        begin = end + 2;
-        const size_t at = line.find(process);
-        events.push_back(at == std::string::npos ? line : line.substr(at + process.size()));
-    }
-    return events;
-}
-
 // Only the users' lines and the last one.
 std::vector<std::string> UserLinesOf(const WindowlessRun& run)
 {
@@ -177,7 +159,7 @@ TEST_F(AllUsersTest, InstallGivesEveryUserTheButtonAndASecondRunChangesNothing)
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(EventsOf(run),
               (std::vector<std::string>{
-                  Start("/install"), kInfo,
+                  Start("/install /allusers"), kInfo,
                   kReady, Changed(kLauncher), Changed(kPicture), Changed(kDefaultDocument),
                   Changed(kWstnIni), Message(kButtonAdded), User("WSTN", kDefaultDocument, "installed"),
                   kReady, Changed(kAnnaDocument), Changed(kAnnaIni), Message(kButtonAdded),
@@ -222,8 +204,10 @@ TEST_F(AllUsersTest, AUserWhoseDocumentTheHostHoldsFailsAloneAndTheNextRunComple
     const auto anna = std::find(events.begin(), events.end(),
                                 User("USERS\\anna", kAnnaDocument, "failed"));
     ASSERT_NE(anna, events.end()) << run.output;
-    EXPECT_EQ(*(anna - 1), Note("A sharing violation occurred while accessing " + kAnnaDocument +
-                                "." + kNoAction));
+    const std::string held = "A sharing violation occurred while accessing " + kAnnaDocument + "." + kNoAction;
+    ASSERT_GE(anna - events.begin(), 2);
+    EXPECT_EQ(*(anna - 2), Note(held));
+    EXPECT_EQ(*(anna - 1), Message(held));
     EXPECT_EQ(UserLinesOf(run),
               (std::vector<std::string>{User("WSTN", kDefaultDocument, "installed"),
                                         User("USERS\\anna", kAnnaDocument, "failed"),
@@ -259,7 +243,7 @@ TEST_F(AllUsersTest, StatusIsTenWhileOneUserLacksTheButtonAndZeroOnceNoneDoes)
     EXPECT_EQ(lacking.exitCode, 10u) << lacking.output;
     EXPECT_EQ(EventsOf(lacking),
               (std::vector<std::string>{
-                  Start("/status"), kInfo,
+                  Start("/status /allusers"), kInfo,
                   kPresent, User("WSTN", kDefaultDocument, "installed"),
                   kPresent, User("USERS\\anna", kAnnaDocument, "installed"),
                   kReady, User("USERS\\bert", kBertDocument, "not installed"),
@@ -290,7 +274,7 @@ TEST_F(AllUsersTest, RemoveTakesOutEveryButtonAndWithTheLastTheLauncher)
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(EventsOf(run),
               (std::vector<std::string>{
-                  Start("/remove"), kInfo,
+                  Start("/remove /allusers"), kInfo,
                   // Every user who shares the document is hidden before it
                   // goes, in the first user's step.
                   kPresent, Changed(kDefaultDocument), Changed(kWstnIni), Changed(kCarlaIni),
@@ -376,7 +360,13 @@ TEST_F(AllUsersTest, OnTheMenuRouteAllUsersIsThePlainCommand)
             changed[allUsers] = ChangedFiles(before, TakeSnapshot());
             exitCodes[allUsers] = run.exitCode;
         }
-        EXPECT_EQ(events[1], events[0]) << command;
+        // The start line names the options; all else is alike.
+        ASSERT_FALSE(events[0].empty() || events[1].empty()) << command;
+        EXPECT_EQ(events[0].front(), Start(command)) << command;
+        EXPECT_EQ(events[1].front(), Start(std::string(command) + " /allusers")) << command;
+        EXPECT_EQ(std::vector<std::string>(events[1].begin() + 1, events[1].end()),
+                  std::vector<std::string>(events[0].begin() + 1, events[0].end()))
+            << command;
         EXPECT_EQ(changed[1], changed[0]) << command;
         EXPECT_EQ(exitCodes[1], exitCodes[0]) << command;
         EXPECT_EQ(exitCodes[1], 0u) << command;
@@ -589,6 +579,8 @@ TEST_F(AllUsersTest, AUsersDriveGoneAtTheRemoveIsNoAnswer)
                   Start("/remove"), kInfo,
                   Note("The drive " + drive + " of the toolbar document " + kGone +
                        " does not exist or is not connected." + kNoAction),
+                  Message("The drive " + drive + " of the toolbar document " + kGone +
+                          " does not exist or is not connected." + kNoAction),
                   Exit(1603, "failed")}));
 
     const WindowlessRun all = Run("/remove /allusers");
@@ -709,7 +701,7 @@ TEST_F(AllUsersTest, OneDocumentSpeltThreeWaysIsSharedByItsUsers)
     // The run names the settings through DATADIR, as WIN.INI spells it.
     EXPECT_EQ(EventsOf(remove),
               (std::vector<std::string>{
-                  Start("/remove"), kInfo,
+                  Start("/remove /allusers"), kInfo,
                   kPresent, Changed(kDefaultDocument), Changed(data + "WSTN\\cadrel.ini"),
                   Changed(data + "USERS\\anna\\cadrel.ini"), Changed(data + "USERS\\bert\\cadrel.ini"),
                   Message(kButtonRemoved), User("WSTN", kDefaultDocument, "removed"),

@@ -291,6 +291,12 @@ protected:
     }
     static std::string OriginalDocument() { return Crlf(Document(OtherButton())); }
 
+    // The start line of a run with the case's log: it names every option.
+    static std::string Logged(const std::string& command)
+    {
+        return command + " /log=" + GetParam().log;
+    }
+
     // Runs the installer's command line with the case's log; the log holds
     // exactly what went to standard output.
     WindowlessRun Run(const std::string& command)
@@ -347,7 +353,7 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
     const WindowlessRun install = Run("/install");
     EXPECT_EQ(install.exitCode, 0u) << install.output;
     const Said installSaid = EventsOf(install.output);
-    EXPECT_EQ(installSaid.events, (std::vector<std::string>{Start("/install"), info, ready, added,
+    EXPECT_EQ(installSaid.events, (std::vector<std::string>{Start(Logged("/install")), info, ready, added,
                                                               Event("exit", "0 (installed)")}));
     EXPECT_EQ(installSaid.changed, Changed(installed));
     // Compared, not printed: a program's bytes say nothing to a reader.
@@ -391,7 +397,7 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
     const WindowlessRun replace = Run("/install");
     EXPECT_EQ(replace.exitCode, 0u) << replace.output;
     const Said replaceSaid = EventsOf(replace.output);
-    EXPECT_EQ(replaceSaid.events, (std::vector<std::string>{Start("/install"), info, present,
+    EXPECT_EQ(replaceSaid.events, (std::vector<std::string>{Start(Logged("/install")), info, present,
                                                               added, Event("exit", "0 (installed)")}));
     EXPECT_EQ(replaceSaid.changed, Changed(replaced));
     // The entry is rebuilt where it is, to the same bytes, on every route.
@@ -400,7 +406,7 @@ TEST_P(CodePagePathTest, InstallReplaceRemove)
     const WindowlessRun remove = Run("/remove");
     EXPECT_EQ(remove.exitCode, 0u) << remove.output;
     const Said removeSaid = EventsOf(remove.output);
-    EXPECT_EQ(removeSaid.events, (std::vector<std::string>{Start("/remove"), info, present, removed,
+    EXPECT_EQ(removeSaid.events, (std::vector<std::string>{Start(Logged("/remove")), info, present, removed,
                                                              Event("exit", "0 (removed)")}));
     EXPECT_EQ(removeSaid.changed, Changed(taken));
     EXPECT_FALSE(Exists(Ansi(Launcher())));
@@ -496,9 +502,10 @@ TEST_P(CodePageNoteTest, DocumentThatCannotBeParsedIsNamedWholeAndLeftAsItWas)
             EXPECT_EQ(run.exitCode, 1603u) << run.output;
             EXPECT_EQ(EventsOf(run.output).events,
                       (std::vector<std::string>{
-                          Start(command),
+                          Start(Logged(command)),
                           Event("system information", "System Information:\tCadrelle 3.10.0.0"),
                           Event("note", UnableToParseNote(DocumentPath())),
+                          Event("message", UnableToParseNote(DocumentPath())),
                           Event("exit", "1603 (failed)")}));
         }
         EXPECT_EQ(ReadBytes(Ansi(DocumentPath())), document.bytes);
@@ -553,7 +560,7 @@ TEST_P(ThreadCodePageTest, InstallFailsWithoutWritingTheDocument)
     const Said said = EventsOf(install.output);
     EXPECT_EQ(said.events,
               (std::vector<std::string>{
-                  Start("/install"),
+                  Start(Logged("/install")),
                   Event("system information", "System Information:\tCadrelle 3.10.0.0"),
                   Event("note", ReadyNote("Cadrelle")),
                   Event("message", "Unable to add the Kindharbour button to " + DocumentPath() +

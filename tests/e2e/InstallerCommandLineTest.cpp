@@ -254,6 +254,9 @@ std::unique_ptr<HeldFile> HoldAgainstWriting(const std::string& path)
 const std::string kLogFolder = "C:\\e2e\\Command Line Logs";
 const std::string kLog = kLogFolder + "\\kindharbour.log";
 
+// The start line names every option given, the log among them.
+std::string Logged(const std::string& command) { return command + " /log=" + kLog; }
+
 class InstallerCommandLineTest : public testing::Test {
 protected:
     void SetUp() override
@@ -512,15 +515,15 @@ const OptionCase kOptionCases[] = {
     // A host product that takes the add-on, but the detection cannot go on:
     // whether the add-on is there cannot be told either.
     {"InstallWithoutDataDir", Host::noDataDir, "/install", kFailed, "/install",
-     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {kToolbarInfo, Note(kNoDataDirNote), Message(kNoDataDirNote), Exit(1603, "failed")},
      {},
      {}},
     {"RemoveWithoutDataDir", Host::noDataDir, "/remove", kFailed, "/remove",
-     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {kToolbarInfo, Note(kNoDataDirNote), Message(kNoDataDirNote), Exit(1603, "failed")},
      {},
      {}},
     {"StatusWithoutDataDir", Host::noDataDir, "/status", kFailed, "/status",
-     {kToolbarInfo, Note(kNoDataDirNote), Exit(1603, "failed")},
+     {kToolbarInfo, Note(kNoDataDirNote), Message(kNoDataDirNote), Exit(1603, "failed")},
      {},
      {}},
 
@@ -577,22 +580,22 @@ const OptionCase kOptionCases[] = {
     // A software folder that cannot be looked at: whether a host, and the
     // add-on in it, is there cannot be told.
     {"InstallWithSwDirUnreachable", Host::unreachableSwDir, "/install", kFailed, "/install",
-     {Note(kUnreachableNote), Exit(1603, "failed")},
+     {Note(kUnreachableNote), Message(kUnreachableNote), Exit(1603, "failed")},
      {},
      {}},
     {"RemoveWithSwDirUnreachable", Host::unreachableSwDir, "/remove", kFailed, "/remove",
-     {Note(kUnreachableNote), Exit(1603, "failed")},
+     {Note(kUnreachableNote), Message(kUnreachableNote), Exit(1603, "failed")},
      {},
      {}},
     {"StatusWithSwDirUnreachable", Host::unreachableSwDir, "/status", kFailed, "/status",
-     {Note(kUnreachableNote), Exit(1603, "failed")},
+     {Note(kUnreachableNote), Message(kUnreachableNote), Exit(1603, "failed")},
      {},
      {}},
 
     // The browser only an install needs is missing: the menu item that is
     // there can still be removed.
     {"InstallWithoutTheBrowser", Host::menuNoBrowser, "/install", kFailed, "/install",
-     {kMenuInfo, Note(kRemoveOnlyNote), Exit(1603, "failed")},
+     {kMenuInfo, Note(kRemoveOnlyNote), Message(kRemoveOnlyNote), Exit(1603, "failed")},
      {},
      {}},
     {"RemoveWithoutTheBrowser", Host::menuNoBrowser, "/remove", kSuccess, "/remove",
@@ -666,7 +669,7 @@ TEST_F(InstallerCommandLineTest, LogIsAppendedWithTheLinesOfStandardOutput)
 
     const CommandRun run = RunInstaller("/status \"/log=" + kLog + "\"");
     EXPECT_EQ(run.exitCode, kNotInstalled);
-    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start("/status"), kToolbarInfo,
+    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(Logged("/status")), kToolbarInfo,
                                                        Note(ReadyNote("Cadrelle")),
                                                        Exit(10, "not installed")}));
     EXPECT_EQ(ReadBytes(kLog), earlier + run.output);
@@ -684,11 +687,14 @@ void PrepareAccentedHostFolder()
     SetWinIniValue("Tallowmere", "SWDIR", folder);
 }
 
-const std::vector<std::string> kAccentedHostEvents = {
-    Start("/install"),
-    "note: Note: Unable to determine the version of Cadrelle installed on your system (file "
-    "\"C:\\Tessaly\\Caf\xC3\xA9\\cadrel.exe\")." + kNoAction,
-    Exit(1603, "failed")};
+// The note is the run's message too: /install ends with it.
+std::vector<std::string> AccentedHostEvents(const std::string& command)
+{
+    const std::string note =
+        "Note: Unable to determine the version of Cadrelle installed on your system (file "
+        "\"C:\\Tessaly\\Caf\xC3\xA9\\cadrel.exe\")." + kNoAction;
+    return {Start(command), "note: " + note, "message: " + note, Exit(1603, "failed")};
+}
 
 TEST_F(InstallerCommandLineTest, LogIsUtf8)
 {
@@ -696,7 +702,7 @@ TEST_F(InstallerCommandLineTest, LogIsUtf8)
 
     const CommandRun run = RunInstaller("/install \"/log=" + kLog + "\"");
     EXPECT_EQ(run.exitCode, kFailed);
-    EXPECT_EQ(EventsOf(run), kAccentedHostEvents);
+    EXPECT_EQ(EventsOf(run), AccentedHostEvents(Logged("/install")));
     EXPECT_EQ(ReadBytes(kLog), run.output);
 }
 
@@ -721,7 +727,7 @@ TEST_F(InstallerCommandLineTest, WritesIntoTheConsoleOfThePrompt)
     lines += "\r\n";
     const size_t open = lines.find(" [");
     const DWORD processId = open == std::string::npos ? 0 : std::stoul(lines.substr(open + 2));
-    EXPECT_EQ(EventsOf(lines, processId, from, to), kAccentedHostEvents) << lines;
+    EXPECT_EQ(EventsOf(lines, processId, from, to), AccentedHostEvents("/install")) << lines;
 }
 
 TEST_F(InstallerCommandLineTest, LogThatCannotBeOpenedChangesNothing)
@@ -868,16 +874,16 @@ TEST_P(DeploymentTest, InstallStatusRemoveStatus)
     const CommandRun removed = RunInstaller("/status" + log);
 
     EXPECT_EQ(install.exitCode, kSuccess);
-    EXPECT_EQ(EventsOf(install), Joined({{Start("/install"), c.info, c.readyNote}, c.installed,
+    EXPECT_EQ(EventsOf(install), Joined({{Start(Logged("/install")), c.info, c.readyNote}, c.installed,
                                          {c.added, Exit(0, "installed")}}));
     EXPECT_EQ(installed.exitCode, kSuccess);
     EXPECT_EQ(EventsOf(installed),
-              (std::vector<std::string>{Start("/status"), c.info, c.presentNote, Exit(0, "installed")}));
+              (std::vector<std::string>{Start(Logged("/status")), c.info, c.presentNote, Exit(0, "installed")}));
     EXPECT_EQ(remove.exitCode, kSuccess);
-    EXPECT_EQ(EventsOf(remove), Joined({{Start("/remove"), c.info, c.presentNote}, c.removed,
+    EXPECT_EQ(EventsOf(remove), Joined({{Start(Logged("/remove")), c.info, c.presentNote}, c.removed,
                                         {c.removedMessage, Exit(0, "removed")}}));
     EXPECT_EQ(removed.exitCode, kNotInstalled);
-    EXPECT_EQ(EventsOf(removed), (std::vector<std::string>{Start("/status"), c.info, c.readyNote,
+    EXPECT_EQ(EventsOf(removed), (std::vector<std::string>{Start(Logged("/status")), c.info, c.readyNote,
                                                            Exit(10, "not installed")}));
     for (const CommandRun* run : {&install, &installed, &remove, &removed})
         EXPECT_EQ(run->windows, std::vector<std::string>{});
@@ -900,7 +906,7 @@ void ExpectEveryRunRefused()
         const CommandRun run = RunInstaller(std::string(command) + " \"/log=" + kLog + "\"");
         EXPECT_EQ(run.exitCode, kAnotherRun) << command;
         EXPECT_EQ(run.windows, std::vector<std::string>{}) << command;
-        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(command), kAnotherRunLine}))
+        EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(Logged(command)), kAnotherRunLine}))
             << command;
     }
     {
@@ -1005,7 +1011,7 @@ TEST_F(InstallerCommandLineTest, SecondRunsWhileACommandLineRunIsUnderWay)
     const std::string output = firstRun.output.substr(filling.size());
     const std::vector<std::string> events = EventsOf(output, first.Id(), firstFrom, LocalNow());
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), Start("/install"));
+    EXPECT_EQ(events.front(), Start(Logged("/install")));
     EXPECT_EQ(events.back(), Exit(0, "installed"));
     EXPECT_EQ(ReadBytes(kLog), output);
     EXPECT_EQ(ReadBytes(kDocument), kOwnOnly);
@@ -1022,8 +1028,8 @@ struct SavingCase {
     std::vector<std::string> events;  // after the start line
 };
 
-const std::string kSharingViolationNote =
-    Note("A sharing violation occurred while accessing " + kDocument + "." + kNoAction);
+const std::string kSharingViolationText =
+    "A sharing violation occurred while accessing " + kDocument + "." + kNoAction;
 
 const SavingCase kSavingCases[] = {
     {"StatusOfANarrowDocument", kOwnAndOther, "/status", kSuccess,
@@ -1032,7 +1038,7 @@ const SavingCase kSavingCases[] = {
      {kToolbarInfo, Note(ButtonPresentNote("Cadrelle")), Exit(0, "installed")}},
     // The actions read the document alone, as the dialog does.
     {"InstallWaitsForTheHost", kOwnAndOther, "/install", kFailed,
-     {kToolbarInfo, kSharingViolationNote, Exit(1603, "failed")}},
+     {kToolbarInfo, Note(kSharingViolationText), Message(kSharingViolationText), Exit(1603, "failed")}},
 };
 
 void PrintTo(const SavingCase& c, std::ostream* out) { *out << c.name; }
@@ -1321,7 +1327,7 @@ TEST_F(InstallerCommandLineTest, CtrlCBeforeTheActionEndsTheRun)
     PollUntil([&] { return install.Prompt().HasExited(); }, Patience(Duration(2000)));
 
     EXPECT_EQ(install.Finish(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-    EXPECT_EQ(install.LogEvents(), std::vector<std::string>{Start("/install")});
+    EXPECT_EQ(install.LogEvents(), std::vector<std::string>{Start(Logged("/install"))});
     EXPECT_EQ(ChangedFiles(before, TakeSnapshot()), std::vector<std::string>{});
 }
 
@@ -1361,7 +1367,7 @@ TEST_F(InstallerCommandLineTest, CtrlCDuringTheActionIsIgnored)
         ASSERT_TRUE(pressedWhileHeld) << "Ctrl+C never came while the scanner held the new file";
         EXPECT_EQ(exitCode, kSuccess) << "try " << tries.Number();
         EXPECT_EQ(install.OutputEvents(),
-                  (std::vector<std::string>{Start("/install"), kToolbarInfo, Note(ReadyNote("Cadrelle")),
+                  (std::vector<std::string>{Start(Logged("/install")), kToolbarInfo, Note(ReadyNote("Cadrelle")),
                                             Changed(kLauncher), Changed(kSettings), Changed(kPicture),
                                             Changed(kDocument), Changed(kCadrelIni), Message(kButtonAdded),
                                             Exit(0, "installed")}));
@@ -1412,7 +1418,7 @@ TEST_F(InstallerCommandLineTest, OutOfMemoryShowsNoWindowAndFails)
     EXPECT_EQ(run.windows, std::vector<std::string>{});
     EXPECT_EQ(EventsOf(run),
               (std::vector<std::string>{
-                  Start("/status"),
+                  Start(Logged("/status")),
                   Event("error", "The run stopped on an unexpected error (std::bad_alloc).  Files "
                                  "it had changed by then are not listed."),
                   Exit(1603, "failed")}));
@@ -1463,7 +1469,7 @@ TEST_F(InstallerCommandLineTest, LogHeldByAWriterThatDeniesReadingIsAppendedTo)
     writer.Close();
     EXPECT_EQ(run.exitCode, kNotInstalled) << run.output;
     EXPECT_EQ(run.windows, std::vector<std::string>{});
-    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start("/status"), kToolbarInfo,
+    EXPECT_EQ(EventsOf(run), (std::vector<std::string>{Start(Logged("/status")), kToolbarInfo,
                                                        Note(ReadyNote("Cadrelle")),
                                                        Exit(10, "not installed")}));
     EXPECT_EQ(ReadBytes(kLog), earlier + run.output);

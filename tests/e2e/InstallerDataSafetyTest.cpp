@@ -342,51 +342,49 @@ TEST_F(DataSafetyTest, NewFileHeldTooLongIsNamedWhereItStays)
 }
 
 // ---------------------------------------------------------------------------
-// Tags in comments and CDATA sections mislead the text operations; the
-// rewrite check catches what would break the document or take another
-// button with ours, and the document stays as it was.
+// Tags in comments and CDATA sections are text: the text operations step
+// over them, and the rewrite check catches what they still cannot see (an
+// end tag they do not know as one): the document is never broken, no other
+// button is taken with ours, and no second button of ours is added.
 
 struct HiddenTagCase {
     const char* name;
-    int button;  // the one the detection offers for this document
+    bool offersRemove;  // the detection finds our button
+    int button;         // the one pressed
     std::string before;
     std::function<std::string()> message;
     std::string after;
 };
 
 // An end tag with a blank is no end tag to the scan, nor is a start tag in a
-// comment a start tag to the parser.
+// comment a start tag.
 const std::string kMailBlankEndTag =
     "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Mail]]></ToolTip>\n\t\t</Button >\n";
 const std::string kCommentedStartTag = "\t\t<!-- <Button> -->\n";
+const std::string kXmlButton = Button("C:\\Apps\\xml.bmp", "C:\\Apps\\xml.exe", "Xml", "</Buttons>");
+const std::string kOwnWithComment =
+    "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
+    "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n";
 
 const HiddenTagCase kHiddenTagCases[] = {
     // The first "</Buttons>" is inside another button's CDATA section: the
-    // element would go into it.  The check refuses the broken result.
-    {"EndTagInCdataOnInstall", kIdOk,
-     Crlf(Document(Button("C:\\Apps\\xml.bmp", "C:\\Apps\\xml.exe", "Xml", "</Buttons>") +
-                   kFaresButton)),
-     [] { return UnableToParseNote(DocumentPath()); },
-     Crlf(Document(Button("C:\\Apps\\xml.bmp", "C:\\Apps\\xml.exe", "Xml", "</Buttons>") +
-                   kFaresButton))},
-    // Our own button holds a comment with "</Button>": the cut would end
-    // there and leave the rest of the button behind.  Refused likewise.
-    {"EndTagInCommentOnRemove", kIdRemove,
-     Crlf(Document(kFaresButton +
-                   "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
-                   "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n")),
-     [] { return UnableToParseNote(DocumentPath()); },
-     Crlf(Document(kFaresButton +
-                   "\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Kindharbour]]></ToolTip>\n"
-                   "\t\t\t<!-- a button ends with </Button> -->\n\t\t</Button>\n"))},
+    // element goes before the real one.
+    {"EndTagInCdataOnInstall", false, kIdOk, Crlf(Document(kXmlButton + kFaresButton)),
+     [] { return kButtonAdded; }, Crlf(Document(kXmlButton + kFaresButton + kOwnButton))},
+    // Our own button holds a comment with "</Button>": the cut goes on to
+    // the button's real end, and takes the comment inside it along.
+    {"EndTagInCommentOnRemove", true, kIdRemove, Crlf(Document(kFaresButton + kOwnWithComment)),
+     [] { return kButtonRemoved; }, Crlf(Document(kFaresButton))},
     // The scan would take the other button and ours for one block and cut
-    // or rebuild both.  It stops instead, sees no button of ours, and the
-    // install adds one, as behind a start tag with attributes.
-    {"EndTagWithBlankBeforeOurs", kIdOk, Crlf(Document(kMailBlankEndTag + kOwnButton)),
-     [] { return kButtonAdded; }, Crlf(Document(kMailBlankEndTag + kOwnButton + kOwnButton))},
-    {"CommentedStartTagBeforeOurs", kIdOk,
+    // or rebuild both.  It stops instead and sees no button of ours; the
+    // host shows ours, so the detection offers it, and the install's second
+    // one is refused.
+    {"EndTagWithBlankBeforeOurs", true, kIdOk, Crlf(Document(kMailBlankEndTag + kOwnButton)),
+     [] { return UnableToParseNote(DocumentPath()); }, Crlf(Document(kMailBlankEndTag + kOwnButton))},
+    // A start tag in a comment is none: ours after it is replaced in place.
+    {"CommentedStartTagBeforeOurs", true, kIdOk,
      Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton)), [] { return kButtonAdded; },
-     Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton + kOwnButton))},
+     Crlf(Document(kFaresButton + kCommentedStartTag + kOwnButton))},
 };
 
 void PrintTo(const HiddenTagCase& c, std::ostream* out) { *out << c.name; }
@@ -405,7 +403,7 @@ TEST_P(HiddenTagTest, NeitherBreaksTheDocumentNorTakesAnotherButton)
 
     InstallerRun run = OpenInstaller();
     ASSERT_TRUE(run.view.okEnabled) << run.view.note;
-    EXPECT_EQ(run.view.removeVisible, c.button == kIdRemove) << run.view.note;
+    EXPECT_EQ(run.view.removeVisible, c.offersRemove) << run.view.note;
     EXPECT_EQ(Press(run, c.button), c.message());
     run.process.WaitForExit();
     EXPECT_EQ(ReadBytes(DocumentPath()), c.after);

@@ -75,10 +75,10 @@ std::string PackageFileMissing(const std::string& file)
            "run it again." + kNoAction;
 }
 
-std::string DriveNote(const std::string& drive, const std::string& key)
+std::string DriveText(const std::string& drive, const std::string& key)
 {
-    return Note("The drive " + drive + " of " + key + " in WIN.INI does not exist or is not connected." +
-                kNoAction);
+    return "The drive " + drive + " of " + key + " in WIN.INI does not exist or is not connected." +
+           kNoAction;
 }
 
 std::string Stage()
@@ -255,7 +255,7 @@ const PreflightCase kCases[] = {
     // and stops there; /status only looks.
     {"DocumentAttributesLocked", Obstacle::lockedDocument,
      {kInfo, kReady, Message(LockedText(kDocument)), kFailed},
-     {kInfo, Note(LockedText(kDocument)), kFailed}},
+     {kInfo, Note(LockedText(kDocument)), Message(LockedText(kDocument)), kFailed}},
     Checked("DocumentFolderMissing", Obstacle::documentFolderMissing,
             InvalidPath("C:\\Tessaly\\Bars\\CAToolbar.xml")),
     Checked("DocumentFolderMissingMixedSeparators", Obstacle::mixedSeparatorsFolderMissing,
@@ -273,11 +273,11 @@ const PreflightCase kCases[] = {
             Note(ReadyNote("Tallowmere"))),
     // Nothing can be looked at on a drive that is not there: no "no host".
     {"SwDirOnUnmappedDrive", Obstacle::unmappedSwDrive,
-     {DriveNote(kUnmappedDrive, "SWDIR"), kFailed},
-     {DriveNote(kUnmappedDrive, "SWDIR"), kFailed}},
+     {Note(DriveText(kUnmappedDrive, "SWDIR")), Message(DriveText(kUnmappedDrive, "SWDIR")), kFailed},
+     {Note(DriveText(kUnmappedDrive, "SWDIR")), Message(DriveText(kUnmappedDrive, "SWDIR")), kFailed}},
     {"DataDirOnUnmappedDrive", Obstacle::unmappedDataDrive,
-     {kInfo, DriveNote(kUnmappedDrive, "DATADIR"), kFailed},
-     {kInfo, DriveNote(kUnmappedDrive, "DATADIR"), kFailed}},
+     {kInfo, Note(DriveText(kUnmappedDrive, "DATADIR")), Message(DriveText(kUnmappedDrive, "DATADIR")), kFailed},
+     {kInfo, Note(DriveText(kUnmappedDrive, "DATADIR")), Message(DriveText(kUnmappedDrive, "DATADIR")), kFailed}},
 };
 
 class PreflightTest : public testing::TestWithParam<PreflightCase> {};

@@ -63,24 +63,6 @@ std::string SharingViolation(const std::string& path)
     return "A sharing violation occurred while accessing " + path + ".";
 }
 
-// The "event: text" of each line a run wrote, without its time and process.
-std::vector<std::string> EventsOf(const WindowlessRun& run)
-{
-    const std::string process = " [" + std::to_string(run.processId) + "] ";
-    std::vector<std::string> events;
-    size_t begin = 0;
-    while (begin < run.output.size()) {
-        size_t end = run.output.find("\r\n", begin);
-        if (end == std::string::npos)
-            end = run.output.size();
-        const std::string line = run.output.substr(begin, end - begin);
-        begin = end + 2;
-        const size_t at = line.find(process);
-        events.push_back(at == std::string::npos ? line : line.substr(at + process.size()));
-    }
-    return events;
-}
-
 enum class Host {
     toolbar,  // Cadrelle 3.10, the toolbar route
     menu,     // Tallowmere 3.60, the menu route

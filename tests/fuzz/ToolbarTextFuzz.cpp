@@ -8,9 +8,10 @@
 //    with attributes), the cut takes nothing at all.  Replacing the inserted
 //    element and cutting again gives the original too.
 //  - Any text: every block that a scan takes holds exactly one button start
-//    tag, its own, so that no other button is ever cut or replaced with
-//    ours; and the block runs from "<Button>" to "</Button>", widened only
-//    over tabs before and line feeds after.
+//    tag outside comments and CDATA sections, its own, so that no other
+//    button is ever cut or replaced with ours; and the block runs from
+//    "<Button>" to "</Button>", widened only over tabs before and line feeds
+//    after.  The one-pass cut is the cut of the scans one after the other.
 //  - The UTF-16 storage form is FF FE and two bytes a unit up to the first
 //    NUL.  A working text's line ends, written as CR LF, come back as they
 //    were.
@@ -39,9 +40,38 @@ void Require(bool holds, const char* property)
 
 Text Widen(const std::string& narrow) { return Text(narrow.begin(), narrow.end()); }
 
-// "<Button" not followed by 's': a button start tag of any form.
-size_t ButtonStartTags(std::u16string_view text)
+// The text with every comment and CDATA section blanked out (each unit
+// becomes a blank, so that positions stay): what stands there is no tag.
+// An opening without its end blanks everything after it.
+Text Markup(std::u16string_view text)
 {
+    Text out(text);
+    for (size_t pos = 0; pos < out.size(); ++pos) {
+        std::u16string_view end;
+        size_t skip = 0;
+        if (out.compare(pos, 4, u"<!--") == 0) {
+            end = u"-->";
+            skip = 4;
+        } else if (out.compare(pos, 9, u"<![CDATA[") == 0) {
+            end = u"]]>";
+            skip = 9;
+        } else {
+            continue;
+        }
+        size_t stop = out.find(end, pos + skip);
+        stop = stop == Text::npos ? out.size() : stop + end.size();
+        for (size_t i = pos; i < stop; ++i)
+            out[i] = u' ';
+        pos = stop - 1;
+    }
+    return out;
+}
+
+// "<Button" not followed by 's', outside comments and CDATA sections: a
+// button start tag of any form.
+size_t ButtonStartTags(std::u16string_view original)
+{
+    const Text text = Markup(original);
     constexpr std::u16string_view kTag = u"<Button";
     size_t count = 0;
     for (size_t pos = text.find(kTag); pos != text.npos; pos = text.find(kTag, pos + 1))
@@ -94,7 +124,8 @@ void CheckRoundTrip(const Text& document)
     const Text element = Widen(toolbar::BuildButtonElement("C:\\Tessaly\\SW\\"));
     const std::optional<Text> inserted = toolbar::InsertButtonElement(document, element);
     if (!inserted) {
-        Require(document.find(u"</Buttons>") == Text::npos, "insertion fails only without </Buttons>");
+        Require(Markup(document).find(u"</Buttons>") == Text::npos,
+                "insertion fails only without </Buttons> outside comments and CDATA sections");
         return;
     }
     Require(inserted->size() == document.size() + element.size(), "insertion adds the element only");

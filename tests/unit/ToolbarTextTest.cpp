@@ -39,6 +39,23 @@ Text Button(const Text& toolTip) {
 
 const Text kOwn = Button(u"Kindharbour");
 const Text kOther = Button(u"Calculator");
+// The Kindharbour button set aside in a comment, and buttons whose text
+// holds tags that are none.
+const Text kCommented = u"\t\t<!--" + kOwn + u"\t\t-->\n";
+const Text kCommentedStart = u"\t\t<!-- <Button> -->\n";
+const Text kOtherWithComment =
+    u"\t\t<Button>\n\t\t\t<!-- was </Button> -->\n\t\t\t<ToolTip>Calculator</ToolTip>\n\t\t</Button>\n";
+const Text kOtherWithCData =
+    u"\t\t<Button>\n\t\t\t<Action><![CDATA[<Button></Button>]]></Action>\n"
+    u"\t\t\t<ToolTip>Calculator</ToolTip>\n\t\t</Button>\n";
+
+Text Repeated(const Text& piece, int times) {
+    Text text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+Text Many(const Text& piece, int times) { return Document(Repeated(piece, times)); }
 
 }  // namespace
 
@@ -198,17 +215,12 @@ TEST(FindOwnButton, StopsAtAButtonStartTagBeforeTheEndTag) {
     // to the scan, so the next "</Button>" is ours.
     const Text blankInEndTag =
         u"\t\t<Button>\n\t\t\t<ToolTip><![CDATA[Mail]]></ToolTip>\n\t\t</Button >\n";
-    const Text commentedStart = u"\t\t<!-- <Button> -->\n";
     const Text unclosedEmpty = u"\t\t<Button>\n\t\t<Button/>\n";
     const Text unclosedThenTaggedOwn =
         u"\t\t<Button>\n\t\t<Button id=\"k\">\n\t\t\t<ToolTip>Kindharbour</ToolTip>\n\t\t</Button>\n";
     const std::vector<ScanStopCase> cases = {
         {"end tag with a blank, then ours", Document(blankInEndTag + kOwn), false,
          Document(blankInEndTag + kOwn), false},
-        {"commented start tag, then ours", Document(commentedStart + kOwn), false,
-         Document(commentedStart + kOwn), false},
-        {"another button, commented start tag, ours", Document(kOther + commentedStart + kOwn), true,
-         Document(kOther + commentedStart + kOwn), false},
         {"start tag with attributes inside the block", Document(unclosedThenTaggedOwn), false,
          Document(unclosedThenTaggedOwn), false},
         {"empty-element button inside the block", Document(unclosedEmpty + kOwn), false,
@@ -317,6 +329,24 @@ TEST(CutOwnButtons, CutsEveryKindharbourBlockAndNotesOtherButtons) {
          false, false},
         {"Kindharbour blocks with blank lines between", Document(kOwn + u"\n\n" + kOwn + u"\n"),
          Document(u""), true, false},
+        // What stands in a comment is the user's text, not a button: it is
+        // neither cut nor does it end a block.
+        {"a commented-out Kindharbour button", Document(kCommented),
+         Document(kCommented), false, false},
+        {"a commented-out Kindharbour button beside ours", Document(kCommented + kOwn),
+         Document(kCommented), true, false},
+        {"a commented start tag before ours", Document(kCommentedStart + kOwn),
+         Document(kCommentedStart), true, false},
+        {"another button, a commented start tag, ours", Document(kOther + kCommentedStart + kOwn),
+         Document(kOther + kCommentedStart), true, true},
+        {"an old end tag in a comment inside another button",
+         Document(kOtherWithComment + kOwn), Document(kOtherWithComment), true, true},
+        {"a button tag in a CDATA section", Document(kOtherWithCData + kOwn),
+         Document(kOtherWithCData), true, true},
+        {"an unterminated comment hides what follows", Document(u"<!-- " + kOwn),
+         Document(u"<!-- " + kOwn), false, false},
+        {"thousands of Kindharbour buttons between others", Many(kOwn + kOther, 3000),
+         Document(Repeated(kOther, 3000)), true, true},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +415,19 @@ TEST(InsertButtonElement, GoesBeforeTheTabsOfTheFirstEndTag) {
     }
 }
 
+// An old "</Buttons>" in a comment before the real one is no place for
+// the button: inside the comment the host would show nothing.
+TEST(InsertButtonElement, GoesBeforeTheFirstEndTagOutsideComments) {
+    const Text comment = u"\t<!-- old toolbar:\n\t</Buttons>\n\t-->\n";
+    const Text text = u"<CadrelleToolbar>\n" + comment + u"\t<Buttons>\n" + kOther +
+                      u"\t</Buttons>\n</CadrelleToolbar>";
+    const std::optional<Text> result = toolbar::InsertButtonElement(text, kOwn);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, u"<CadrelleToolbar>\n" + comment + u"\t<Buttons>\n" + kOther + kOwn +
+                           u"\t</Buttons>\n</CadrelleToolbar>");
+    EXPECT_FALSE(toolbar::InsertButtonElement(u"<!-- </Buttons> -->", kOwn).has_value());
+}
+
 TEST(InsertButtonElement, FailsWithoutTheEndTag) {
     const std::vector<Text> texts = {
         u"",
@@ -409,6 +452,7 @@ TEST(HasAnyButtonTag, CountsButtonStartTagsOfAnyFormButNotButtons) {
         {u"<Button/>", true},
         {u"<Buttons>\n\t<Button id=\"x\"></Button>\n</Buttons>", true},
         {u"\t\t<Button", true},
+        {u"<!-- <Button> -->", true},  // set aside by the user: the document is kept
         {u"", false},
         {u"<Buttons>\n\t</Buttons>", false},
         {u"<Buttons/>", false},

@@ -60,4 +60,21 @@ std::string Start(const std::string& command)
     return Event("start", command + " (user " + UserName() + ", computer " + ComputerName() + ")");
 }
 
+std::vector<std::string> EventsOf(const WindowlessRun& run)
+{
+    const std::string process = " [" + std::to_string(run.processId) + "] ";
+    std::vector<std::string> events;
+    size_t begin = 0;
+    while (begin < run.output.size()) {
+        size_t end = run.output.find("\r\n", begin);
+        if (end == std::string::npos)
+            end = run.output.size();
+        const std::string line = run.output.substr(begin, end - begin);
+        begin = end + 2;
+        const size_t at = line.find(process);
+        events.push_back(at == std::string::npos ? line : line.substr(at + process.size()));
+    }
+    return events;
+}
+
 }  // namespace e2e

@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "Windows.h"
 
 namespace e2e {
 
@@ -21,5 +24,8 @@ std::string Changed(const std::string& path);
 std::string Exit(DWORD code, const std::string& meaning);
 // The first line of a run, naming this prefix's user and computer.
 std::string Start(const std::string& command);
+
+// The "event: text" of each line a run wrote, without its time and process.
+std::vector<std::string> EventsOf(const WindowlessRun& run);
 
 }  // namespace e2e
