@@ -168,7 +168,7 @@ void CInstaller::SetToolbarVisible(ActionOutcome& outcome)
     const std::string cadrelIni = CadrelIniOf(m_host);
     if (!IsToolbarShown(m_host)) {
         try {
-            WriteProfileValue("Toolbar", "Visible", "1", cadrelIni);
+            WriteVisible(cadrelIni, "1");
         } catch (const CFileException& e) {
             outcome = FileErrorOutcome(e, std::move(outcome.changedFiles));
             return;

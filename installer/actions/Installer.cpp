@@ -11,6 +11,7 @@
 #include "core/AllUsersPlan.h"
 #include "core/HostPaths.h"
 #include "files/CodePage.h"
+#include "files/ProfileValue.h"
 #include "host/HostUserFiles.h"
 #include "host/ToolbarFileLocation.h"
 
@@ -95,6 +96,16 @@ bool CInstaller::OtherHostUserMayHaveButton() const
         return true;
     }
     return false;
+}
+
+// The profile functions write cadrel.ini in place: a second name of it, or
+// a link on the way, would have SYSTEM write someone else's file.  Looked
+// at again right before each write, since the user may change it any time.
+void CInstaller::WriteVisible(const std::string& cadrelIni, const char* value) const
+{
+    if (m_host.confined && SettingsRefusal(cadrelIni, m_host.swDir, m_host.dataDir))
+        throw CFileException(CFileException::accessDenied, ERROR_ACCESS_DENIED, cadrelIni);
+    WriteProfileValue("Toolbar", "Visible", value, cadrelIni);
 }
 
 // Without its settings file the launcher falls back to the built-in

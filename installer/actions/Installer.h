@@ -79,10 +79,14 @@ public:
     bool IsComplete() const;
 
     const std::string& DataDir() const { return m_host.dataDir; }
+    const std::string& SwDir() const { return m_host.swDir; }
     // For a run for every host user, where SYSTEM follows settings that
     // each user may write: the toolbar document is used only where it lies
     // in the host's folders; anywhere else it is an invalid path.
     void ConfineDocuments() { m_host.confined = true; }
+    // The document the run planned for this user, which every step of the
+    // turn takes (HostSettings::plannedDocument).
+    void PinDocument(std::string document) { m_host.plannedDocument = std::move(document); }
     // Another host user's toolbar document, by the software and data
     // folders this detection found (throws CFileException as
     // ToolbarDocument does), and why a confined run would not follow it.
@@ -114,6 +118,10 @@ private:
     bool DeleteLauncherFiles(ActionOutcome& outcome);
     // The launcher's settings file, where it is (Installer.cpp).
     void DeleteLauncherSettings(ActionOutcome& outcome);
+    // Visible in a host user's cadrel.ini (null: the key deleted); throws
+    // CFileException.  A confined run writes it only where the file has no
+    // other name and no reparse point is on the way (Installer.cpp).
+    void WriteVisible(const std::string& cadrelIni, const char* value) const;
 
     HostSettings m_host;              // what DetectHost found
     CToolbarDocument m_document;      // the toolbar document as read last

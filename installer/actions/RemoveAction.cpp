@@ -168,7 +168,7 @@ ActionOutcome CInstaller::HideToolbar()
     std::vector<std::string> changed;
     try {
         if (ReadVisible(cadrelIni) != std::optional<std::string>("0")) {
-            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+            WriteVisible(cadrelIni, "0");
             changed.push_back(cadrelIni);
         }
     } catch (const CFileException& e) {
@@ -202,15 +202,14 @@ bool CInstaller::DeleteToolbarDocument(const std::string& path, ActionOutcome& o
     try {
         for (const std::string& cadrelIni : settings) {
             const std::optional<std::string> visible = ReadVisible(cadrelIni);
-            WriteProfileValue("Toolbar", "Visible", "0", cadrelIni);
+            WriteVisible(cadrelIni, "0");
             hidden.emplace_back(cadrelIni, visible);
         }
         document.Delete();
     } catch (const CFileException&) {
         for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
             try {
-                WriteProfileValue("Toolbar", "Visible", it->second ? it->second->c_str() : nullptr,
-                                  it->first);
+                WriteVisible(it->first, it->second ? it->second->c_str() : nullptr);
             } catch (const CFileException&) {
                 // Hidden with its document still there: the next remove
                 // completes it.  The first failure is the one to report.

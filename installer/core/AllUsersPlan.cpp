@@ -131,6 +131,13 @@ std::vector<Turn> MakePlan(std::vector<HostUser> users, const std::vector<UserDo
     return turns;
 }
 
+bool SameDocument(const UserDocument& planned, const UserDocument& now)
+{
+    if (planned.identity && now.identity && *planned.identity == *now.identity)
+        return true;
+    return Folded(planned.fullPath) == Folded(now.fullPath);
+}
+
 bool LauncherMayGo(const std::vector<Outcome>& outcomes)
 {
     return std::find(outcomes.begin(), outcomes.end(), Outcome::failed) == outcomes.end();
@@ -168,6 +175,17 @@ bool LiesInside(std::wstring_view fullPath, std::wstring_view folder)
     if (HoldsDotFolder(path) || HoldsDotFolder(base))
         return false;
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0;
+}
+
+bool MayCreateDocument(std::wstring_view fullPath, std::wstring_view userFolder,
+                       std::wstring_view defaultDocument)
+{
+    if (IsDeviceOrStream(fullPath) || fullPath.empty())
+        return false;
+    if (LiesInside(fullPath, userFolder))
+        return true;
+    return !defaultDocument.empty() && !IsDeviceOrStream(defaultDocument) &&
+           Folded(fullPath) == Folded(defaultDocument);
 }
 
 }  // namespace allusers

@@ -66,6 +66,13 @@ struct Turn {
     std::vector<std::size_t> sharers;  // for the first: the others' turns
 };
 
+// Whether a user's document as looked at now is the one the plan found:
+// the same file (under whatever spelling), or the same full path (ASCII
+// case and separators aside): a rewrite replaces the file under its name,
+// an earlier turn may have created it, a host deleted it since.  No usable
+// path then, none now is the same too.
+bool SameDocument(const UserDocument& planned, const UserDocument& now);
+
 // `documents` holds one entry for each user, in the same order (ignored
 // for the users HostUsers refused).  The turns come in the users' order.
 std::vector<Turn> MakePlan(std::vector<HostUser> users, const std::vector<UserDocument>& documents);
@@ -99,5 +106,14 @@ Ending RunEnding(cmdline::Command command, const std::vector<Outcome>& outcomes,
 // Device and stream paths ("\\?\", "\\.\", a colon past the drive) lie
 // inside nothing.
 bool LiesInside(std::wstring_view fullPath, std::wstring_view folder);
+
+// Whether a run for every host user may create a toolbar document that is
+// not there yet at `fullPath`: only where the user's own files belong,
+// inside the user's own folder (DATADIR\USERS\<name>, or DATADIR\WSTN),
+// or as the default document SWDIR\CAToolbar.xml.  Anywhere else SYSTEM
+// would create a file of any name a user chose, beside the host's programs
+// too, and the run changes only a document that is there already.
+bool MayCreateDocument(std::wstring_view fullPath, std::wstring_view userFolder,
+                       std::wstring_view defaultDocument);
 
 }  // namespace allusers

@@ -1,13 +1,18 @@
 #include "HostPaths.h"
 
-std::string CadrelIniPath(std::string_view dataDir, std::string_view userName)
+std::string HostUserFolder(std::string_view dataDir, std::string_view userName)
 {
     std::string path(dataDir);
     if (userName.empty())
         path += "WSTN";
     else
         (path += "USERS\\") += userName;
-    return path + "\\cadrel.ini";
+    return path;
+}
+
+std::string CadrelIniPath(std::string_view dataDir, std::string_view userName)
+{
+    return HostUserFolder(dataDir, userName) + "\\cadrel.ini";
 }
 
 std::string ToolbarFilePath(std::string_view pathValue, std::string_view swDir)

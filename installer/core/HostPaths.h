@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-// The per-user cadrel.ini, or the workstation's when no host user is set.
+// The host user's own folder, DATADIR's USERS\<name>, or its WSTN when no
+// host user is set; the per-user cadrel.ini in it.
+std::string HostUserFolder(std::string_view dataDir, std::string_view userName);
 std::string CadrelIniPath(std::string_view dataDir, std::string_view userName);
 
 // The toolbar document: cadrel.ini's Toolbar Path when not empty, else the

@@ -311,6 +311,13 @@ const char kDocumentBehindReparsePoint[] =
 const char kDocumentWithOtherNames[] =
     "refused: its toolbar document has other names (hard links), which may lie outside SWDIR and "
     "DATADIR";
+const char kMissingDocumentOutsideUserFolder[] =
+    "refused: its toolbar document lies outside the user's own folder and does not exist";
+const char kSettingsOutsideHostFolders[] = "refused: its cadrel.ini lies outside DATADIR";
+const char kSettingsBehindReparsePoint[] =
+    "refused: a reparse point on the way to its cadrel.ini, which leads to another folder";
+const char kSettingsWithOtherNames[] =
+    "refused: its cadrel.ini has other names (hard links), which may lie outside SWDIR and DATADIR";
 const char kNoHostUserFile[] = "left alone: a file, no host user";
 
 std::string LauncherKeptForOthers(std::string_view swDir)

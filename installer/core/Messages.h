@@ -96,6 +96,13 @@ extern const char kUserNameNotInCodePage[];
 extern const char kDocumentOutsideHostFolders[];
 extern const char kDocumentBehindReparsePoint[];
 extern const char kDocumentWithOtherNames[];
+// /allusers, /install and /status: a toolbar document that is not there and
+// that the run would have to create outside the user's own folder.
+extern const char kMissingDocumentOutsideUserFolder[];
+// /allusers: a cadrel.ini the run does not write for its user.
+extern const char kSettingsOutsideHostFolders[];
+extern const char kSettingsBehindReparsePoint[];
+extern const char kSettingsWithOtherNames[];
 // /allusers: a plain file under USERS, which is no host user.
 extern const char kNoHostUserFile[];
 // A plain /remove with no button or menu item: the launcher left in

@@ -161,32 +161,31 @@ void DeleteOrList(const std::wstring& name, std::vector<std::string>& leftOver);
 
 // A new, empty, uniquely named khb*.tmp in the folder, open for writing;
 // an invalid handle, with the system's error, when no file can be created
-// there.  GetTempFileName reserves the name by creating the file, but
-// Wine's reports a name even where it could create none: opened with
-// OPEN_ALWAYS, the file is created here if need be, and a failure gives the
-// folder's real cause.  A program that looks at the new file at once (a
-// virus scanner) is waited for, briefly.
+// there.  The name is the run's own and the file is created with
+// CREATE_NEW, in the same call that opens it: a name reserved first and
+// opened again would let another program put a link to a file of its
+// choice there in between, and the new document's bytes would go into it.
 Handle CreateTemporaryFile(const std::wstring& folder, std::wstring& name, DWORD& error,
-                           std::vector<std::string>& leftOver)
+                           std::vector<std::string>&)
 {
-    wchar_t buffer[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), L"khb", 0, buffer)) {
-        error = GetLastError();
-        return Handle();
-    }
-    for (int attempt = 1;; ++attempt) {
-        Handle file(CreateFileW(buffer, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    // Two runs at once start from their process ids, so they rarely meet.
+    const DWORD start = GetCurrentProcessId() * 7;
+    for (DWORD attempt = 0; attempt <= 0xFFFF; ++attempt) {
+        const DWORD number = (start + attempt) & 0xFFFF;
+        std::wstring unique = L"khb";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            unique += L"0123456789ABCDEF"[(number >> shift) & 0xF];
+        const std::wstring candidate = folder + unique + L".tmp";
+        Handle file(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.Valid()) {
-            name = buffer;
+            name = candidate;
             return file;
         }
         error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION || attempt == rewrite::kTries)
-            break;
-        Sleep(rewrite::kPauseMilliseconds);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return Handle();
     }
-    DeleteOrList(buffer, leftOver);
     return Handle();
 }
 

@@ -15,4 +15,8 @@ struct HostSettings {
     // user may write: the toolbar document is used only where it lies in
     // the host's folders; anywhere else it is an invalid path.
     bool confined = false;
+    // In such a run, the toolbar document the run planned for this user:
+    // every step of the user's turn takes this one, whatever cadrel.ini
+    // says by then.  Empty: the one cadrel.ini names at each use.
+    std::string plannedDocument;
 };

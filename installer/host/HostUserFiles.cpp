@@ -69,8 +69,8 @@ std::wstring FullPath(const std::string& path)
     }
 }
 
-const char* DocumentRefusal(const std::string& document, const std::string& swDir,
-                            const std::string& dataDir)
+Confinement ConfinementOf(const std::string& document, const std::string& swDir,
+                          const std::string& dataDir)
 {
     const std::wstring full = FullPath(document);
     for (const std::string* folder : {&swDir, &dataDir}) {
@@ -85,9 +85,9 @@ const char* DocumentRefusal(const std::string& document, const std::string& swDi
             const std::wstring part = full.substr(0, slash);
             const DWORD attributes = GetFileAttributesW(part.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES)
-                return nullptr;  // nothing further down is there to follow
+                return Confinement::inside;  // nothing further down is there to follow
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                return msg::kDocumentBehindReparsePoint;
+                return Confinement::behindReparsePoint;
             if (slash == std::wstring::npos)
                 break;
         }
@@ -95,10 +95,36 @@ const char* DocumentRefusal(const std::string& document, const std::string& swDi
         // folders too: a rewrite in place would write there.
         const std::optional<BY_HANDLE_FILE_INFORMATION> information = FileInformation(full);
         if (information && information->nNumberOfLinks > 1)
-            return msg::kDocumentWithOtherNames;
-        return nullptr;
+            return Confinement::otherNames;
+        return Confinement::inside;
     }
-    return msg::kDocumentOutsideHostFolders;
+    return Confinement::outside;
+}
+
+const char* DocumentRefusal(const std::string& document, const std::string& swDir,
+                            const std::string& dataDir)
+{
+    switch (ConfinementOf(document, swDir, dataDir)) {
+    case Confinement::outside: return msg::kDocumentOutsideHostFolders;
+    case Confinement::behindReparsePoint: return msg::kDocumentBehindReparsePoint;
+    case Confinement::otherNames: return msg::kDocumentWithOtherNames;
+    case Confinement::inside: break;
+    }
+    return nullptr;
+}
+
+// cadrel.ini is written through the profile functions, in place: a second
+// name of it, or a link on the way, would have SYSTEM write another file.
+const char* SettingsRefusal(const std::string& cadrelIni, const std::string& swDir,
+                            const std::string& dataDir)
+{
+    switch (ConfinementOf(cadrelIni, swDir, dataDir)) {
+    case Confinement::outside: return msg::kSettingsOutsideHostFolders;
+    case Confinement::behindReparsePoint: return msg::kSettingsBehindReparsePoint;
+    case Confinement::otherNames: return msg::kSettingsWithOtherNames;
+    case Confinement::inside: break;
+    }
+    return nullptr;
 }
 
 std::optional<allusers::FileIdentity> IdentityOf(const std::string& path)

@@ -19,13 +19,22 @@ std::vector<allusers::ListedName> ListHostUsers(const std::string& dataDir);
 // the disk; empty where Windows takes none.
 std::wstring FullPath(const std::string& path);
 
+// How a file a run for every host user would write lies: inside the
+// host's folders, or not to be followed: outside them, behind a reparse
+// point on the way down from them (a junction or link leads elsewhere), or
+// a file with other names (hard links, which may lie anywhere).  Looks at
+// nothing outside `swDir` and `dataDir`; the file itself is looked at by a
+// handle that does not follow a reparse point at its end.
+enum class Confinement { inside, outside, behindReparsePoint, otherNames };
+Confinement ConfinementOf(const std::string& path, const std::string& swDir, const std::string& dataDir);
+
 // Why a run for every host user, which the users do not control, must not
-// follow `document`: a path outside the host's folders, a reparse point on
-// the way down from them (a junction or link leads elsewhere), or a file
-// with other names.  Null where it may.  Looks at nothing outside `swDir`
-// and `dataDir`.
+// follow `document`, or the user's `cadrelIni`; null where it may.
 const char* DocumentRefusal(const std::string& document, const std::string& swDir,
                             const std::string& dataDir);
+const char* SettingsRefusal(const std::string& cadrelIni, const std::string& swDir,
+                            const std::string& dataDir);
+
 
 // The file `path` names, where it exists and can be looked at.
 std::optional<allusers::FileIdentity> IdentityOf(const std::string& path);

@@ -22,7 +22,8 @@ std::string CadrelIniOf(const HostSettings& host) { return CadrelIniPath(host.da
 // on the way may have been swapped for a junction since the last.
 std::string ToolbarDocumentOf(const HostSettings& host)
 {
-    const std::string path = SettingsDocument(CadrelIniOf(host), host.swDir);
+    const std::string path = host.plannedDocument.empty() ? SettingsDocument(CadrelIniOf(host), host.swDir)
+                                                          : host.plannedDocument;
     if (host.confined && DocumentRefusal(path, host.swDir, host.dataDir))
         throw CFileException(CFileException::badPath, ERROR_BAD_PATHNAME, path);
     return path;

@@ -23,6 +23,7 @@
 #include "core/Messages.h"
 #include "files/CodePage.h"
 #include "files/FileErrorOutcome.h"
+#include "host/FolderHolds.h"
 #include "host/HostUserFiles.h"
 #include "host/ToolbarFileLocation.h"
 
@@ -240,25 +241,45 @@ std::string DocumentOf(const CInstaller& workstation, const allusers::HostUser& 
     }
 }
 
-// Before the first change: each user's document, whether the run may
-// follow it, and which file it is.  A document the run may not follow is
-// looked at no further.
-std::vector<allusers::UserDocument> LookAtDocuments(const CInstaller& workstation,
+// A user's document as their settings name it now, whether the run may
+// follow it, and which file it is; `path` gets it as the settings spell it.
+// A document the run may not follow is looked at no further.  One that is
+// not there is created by an install only where the user's own files
+// belong (MayCreateDocument): elsewhere an install, and the /status that
+// foretells it, refuse the user.  The user's cadrel.ini, which an install
+// and a remove write, is followed only where it is the user's alone.
+allusers::UserDocument LookAtDocument(const CInstaller& workstation, Command command,
+                                      const allusers::HostUser& user, std::string& path)
+{
+    allusers::UserDocument document;
+    path = user.refusal ? std::string() : DocumentOf(workstation, user);
+    if (path.empty())
+        return document;
+    const std::string name = Narrow(user.name);
+    document.refusal = SettingsRefusal(CadrelIniPath(workstation.DataDir(), name),
+                                       workstation.SwDir(), workstation.DataDir());
+    if (!document.refusal)
+        document.refusal = workstation.HostUserDocumentRefusal(path);
+    document.fullPath = FullPath(path);
+    if (!document.refusal)
+        document.identity = IdentityOf(path);
+    const std::wstring userFolder = FullPath(HostUserFolder(workstation.DataDir(), name));
+    const std::wstring defaultDocument = FullPath(workstation.SwDir() + "CAToolbar.xml");
+    if (!document.refusal && !document.identity && command != Command::remove &&
+        !allusers::MayCreateDocument(document.fullPath, userFolder, defaultDocument))
+        document.refusal = msg::kMissingDocumentOutsideUserFolder;
+    return document;
+}
+
+// Before the first change: each user's document.
+std::vector<allusers::UserDocument> LookAtDocuments(const CInstaller& workstation, Command command,
                                                     const std::vector<allusers::HostUser>& users,
                                                     std::vector<std::string>& paths)
 {
     std::vector<allusers::UserDocument> documents;
     for (const allusers::HostUser& user : users) {
-        allusers::UserDocument document;
-        paths.push_back(user.refusal ? std::string() : DocumentOf(workstation, user));
-        const std::string& path = paths.back();
-        if (!path.empty()) {
-            document.refusal = workstation.HostUserDocumentRefusal(path);
-            document.fullPath = FullPath(path);
-            if (!document.refusal)
-                document.identity = IdentityOf(path);
-        }
-        documents.push_back(std::move(document));
+        paths.emplace_back();
+        documents.push_back(LookAtDocument(workstation, command, user, paths.back()));
     }
     return documents;
 }
@@ -294,12 +315,44 @@ struct GroupState {
 struct AllUsersRun {
     cmdline::Command command;
     CRunLog& log;
+    const CInstaller& workstation;
     std::vector<allusers::Turn> turns;
     std::vector<std::string> documents;  // as the settings name them, per turn
+    std::vector<allusers::UserDocument> planned;  // what the plan found, per turn
     std::vector<GroupState> groups;
     std::string dataDir;
     bool filesCopied = false;
+    CFolderHolds* holds = nullptr;  // the current turn's
 };
+
+// Holds the folders of turn `i`'s user: their own folder (cadrel.ini's) and
+// the one of the document the plan found.  Why the turn must not go on, or
+// null; a folder that cannot be held is logged with the system's reason.
+const char* HoldUserFolders(AllUsersRun& run, std::size_t i)
+{
+    const allusers::Turn& turn = run.turns[i];
+    const std::string& swDir = run.workstation.SwDir();
+    try {
+        if (!run.holds->Hold(HostUserFolder(run.dataDir, Narrow(turn.user.name)), true, swDir, run.dataDir))
+            return msg::kUserReparsePoint;
+        if (!run.documents[i].empty() && !run.holds->Hold(run.documents[i], false, swDir, run.dataDir))
+            return msg::kDocumentBehindReparsePoint;
+    } catch (const CFileException& e) {
+        run.log.Event("message", FileErrorOutcome(e).text);
+        return msg::kEndFailed;
+    }
+    return nullptr;
+}
+
+// Whether the user of turn `i` still names the document the plan found
+// for them: the plan grouped users by it, and a turn that acted on
+// another would take the wrong users' toolbars with it.
+bool StillPlanned(const AllUsersRun& run, std::size_t i)
+{
+    std::string path;
+    const allusers::UserDocument now = LookAtDocument(run.workstation, run.command, run.turns[i].user, path);
+    return !now.refusal && allusers::SameDocument(run.planned[i], now);
+}
 
 // A document several users share is given the button by the first of
 // them that comes that far; the others' install only shows their toolbar
@@ -345,9 +398,32 @@ Result RemoveTurn(AllUsersRun& run, CInstaller& installer, const Detection& dete
     }
     if (detection.entry == Detection::Entry::notThere)
         return Ended(exitcode::kSuccess, msg::kEndNothingToRemove);
+    // A sharer who names another document by now must not be hidden with
+    // this one: the group's remove waits for the next run's plan.
     std::vector<std::string> sharers;
-    for (std::size_t other : turn.sharers)
+    for (std::size_t other : turn.sharers) {
+        // Their cadrel.ini is written in this step: its folder is held too.
+        const char* refusal = nullptr;
+        try {
+            if (!run.holds->Hold(HostUserFolder(run.dataDir, Narrow(run.turns[other].user.name)), true,
+                                 run.workstation.SwDir(), run.dataDir))
+                refusal = msg::kUserReparsePoint;
+        } catch (const CFileException& e) {
+            run.log.Event("message", FileErrorOutcome(e).text);
+            refusal = msg::kEndFailed;
+        }
+        if (refusal) {
+            group.failed = true;
+            return Ended(exitcode::kFailed, msg::kEndFailed);
+        }
+        if (!StillPlanned(run, other)) {
+            const std::string cadrelIni = CadrelIniPath(run.dataDir, Narrow(run.turns[other].user.name));
+            run.log.Event("message", msg::DocumentChanged(cadrelIni));
+            group.failed = true;
+            return Ended(exitcode::kFailed, msg::kEndFailed);
+        }
         sharers.push_back(CadrelIniPath(run.dataDir, Narrow(run.turns[other].user.name)));
+    }
     installer.ShareDocumentWith(std::move(sharers));
     BeginAction();
     const ActionOutcome outcome = installer.Remove(false);
@@ -399,12 +475,11 @@ std::optional<int> RunForAllUsers(CRunLog& log, Command command)
         return std::nullopt;
     if (detection.showSystemInformation && !detection.systemInformation.empty())
         log.Event("system information", detection.systemInformation);
-    AllUsersRun run{command, log, {}, {}, {}, workstation.DataDir()};
+    AllUsersRun run{command, log, workstation, {}, {}, {}, {}, workstation.DataDir()};
     try {
         std::vector<allusers::HostUser> users = allusers::HostUsers(ListHostUsers(run.dataDir));
-        const std::vector<allusers::UserDocument> documents =
-            LookAtDocuments(workstation, users, run.documents);
-        run.turns = allusers::MakePlan(std::move(users), documents);
+        run.planned = LookAtDocuments(workstation, command, users, run.documents);
+        run.turns = allusers::MakePlan(std::move(users), run.planned);
     } catch (const CFileException& e) {
         log.Event("message", FileErrorOutcome(e).text);
         return End(log, exitcode::kFailed, msg::kEndFailed);
@@ -419,9 +494,32 @@ std::optional<int> RunForAllUsers(CRunLog& log, Command command)
             outcomes.push_back(turn.user.noUser ? Outcome::nothing : Outcome::failed);
             continue;
         }
+        // The folders of the user's files are held for the turn: judged by
+        // their handles now (the user's folder may have been swapped for a
+        // link since the listing, during an earlier user's turn), and kept
+        // from being swapped until the turn ends.
+        CFolderHolds holds;
+        run.holds = &holds;
+        if (const char* refusal = HoldUserFolders(run, i)) {
+            if (command == Command::remove && turn.first && !turn.sharers.empty())
+                run.groups[turn.group].failed = true;
+            LogUser(log, turn.user, run.documents[i], refusal);
+            outcomes.push_back(Outcome::failed);
+            continue;
+        }
+        // The turn does what the plan says, on the document it found.
+        if (!StillPlanned(run, i)) {
+            if (command == Command::remove && turn.first && !turn.sharers.empty())
+                run.groups[turn.group].failed = true;
+            log.Event("message", msg::DocumentChanged(CadrelIniPath(run.dataDir, Narrow(turn.user.name))));
+            LogUser(log, turn.user, run.documents[i], msg::kEndFailed);
+            outcomes.push_back(Outcome::failed);
+            continue;
+        }
         // /status looks only: not even the attributes the dialog clears.
         CInstaller installer;
         installer.ConfineDocuments();
+        installer.PinDocument(run.documents[i]);
         const Detection user = installer.DetectHost(command != Command::status, Narrow(turn.user.name));
         log.Event("note", user.note);
         Result result{};

@@ -6,13 +6,20 @@
 // code, the run's events and the files it changed.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExpectedTexts.h"
 #include "Files.h"
+#include "FolderWatch.h"
 #include "HostSettings.h"
 #include "LogEvents.h"
 #include "Platform.h"
@@ -713,6 +720,243 @@ TEST_F(AllUsersTest, OneDocumentSpeltThreeWaysIsSharedByItsUsers)
     for (const std::string& ini : {wstnIni, annaIni, bertIni})
         EXPECT_EQ(IniValue(ini, "Toolbar", "Visible"), "0") << ini;
     EXPECT_FALSE(Exists(kLauncher));
+}
+
+// ---------------------------------------------------------------------------
+// A run as SYSTEM confines what it does to the users' own files, whatever
+// their settings name.
+
+// A document that is not there is created only where the user's own files
+// belong: a Path naming a missing file beside the host's programs (which
+// the detection would take for a host program from then on), in another
+// user's folder or at DATADIR's root refuses its user, and nothing is
+// created there.
+TEST_F(AllUsersTest, AMissingDocumentIsCreatedOnlyWhereTheUsersOwnFilesBelong)
+{
+    const std::string besideTheHost = std::string(kSwDir) + "cadrelle.exe";
+    const std::string inBertsFolder = kUsers + "bert\\CarlaBar.xml";
+    const std::string atDataRoot = std::string(kDataDir) + "DmitriBar.xml";
+    WriteBytes(kAnnaIni, "[Toolbar]\r\nPath=" + besideTheHost + "\r\n");
+    WriteBytes(kCarlaIni, "[Toolbar]\r\nPath=" + inBertsFolder + "\r\n");
+    WriteBytes(kDmitriIni, "[Toolbar]\r\nPath=" + atDataRoot + "\r\n");
+    const std::string refused = "refused: its toolbar document lies outside the user's own folder and does not exist";
+
+    for (const char* command : {"/install /allusers", "/status /allusers"}) {
+        const WindowlessRun run = Run(command);
+        EXPECT_EQ(run.exitCode, 1603u) << run.output;
+        // The install went through for the others; /status then finds it.
+        const std::string done = "installed";
+        EXPECT_EQ(UserLinesOf(run),
+                  (std::vector<std::string>{User("WSTN", kDefaultDocument, done),
+                                            User("USERS\\anna", besideTheHost, refused),
+                                            User("USERS\\bert", kBertDocument, done),
+                                            User("USERS\\carla", inBertsFolder, refused),
+                                            User("USERS\\dmitri", atDataRoot, refused),
+                                            Exit(1603, "failed")}))
+            << command;
+        // The host is still found as it was.
+        EXPECT_EQ(EventsOf(run).at(1), kInfo) << command;
+    }
+    for (const std::string& path : {besideTheHost, inBertsFolder, atDataRoot})
+        EXPECT_FALSE(Exists(path)) << path;
+}
+
+// cadrel.ini is written in place: one with another name (a hard link to a
+// file outside the host's folders) refuses its user, and the file behind
+// it stays as it was, on install and remove alike.
+TEST_F(AllUsersTest, AHardLinkedCadrelIniRefusesItsUser)
+{
+    const std::string elsewhere = "C:\\Tessaly\\Elsewhere";
+    const std::string outside = elsewhere + "\\settings.ini";
+    const std::string outsideBytes = "[Toolbar]\nVisible=0\nKeep=as it is\n";
+    MakeFolders(elsewhere);
+    WriteBytes(outside, outsideBytes);
+    ASSERT_TRUE(DeleteFileA(kAnnaIni.c_str()));
+    ASSERT_TRUE(CreateHardLinkA(kAnnaIni.c_str(), outside.c_str(), nullptr)) << GetLastError();
+    const std::string refused =
+        "refused: its cadrel.ini has other names (hard links), which may lie outside SWDIR and DATADIR";
+
+    for (const char* command : {"/install /allusers", "/remove /allusers"}) {
+        const WindowlessRun run = Run(command);
+        EXPECT_EQ(run.exitCode, 1603u) << run.output;
+        const std::vector<std::string> lines = UserLinesOf(run);
+        ASSERT_EQ(lines.size(), 6u) << run.output;
+        EXPECT_EQ(lines[1], User("USERS\\anna", kDefaultDocument, refused)) << command;
+        EXPECT_EQ(ReadBytes(outside), outsideBytes) << command;
+    }
+    DeleteTree(elsewhere);
+}
+
+// A long comment in WSTN's document makes its rewrite last while the
+// stand-in for carla changes her Path.
+const std::string kLongComment = "\t<!-- " + std::string(1 << 20, '=') + " -->\n";
+
+// The turn does what the plan says.  carla shares anna's document, which
+// holds only the Kindharbour button: anna's remove would hide both and
+// delete it.  While WSTN's turn rewrites its document (its temporary file
+// is the fixed step), carla names a document of her own: she is not
+// hidden, anna's document stays with its button, neither of them is done,
+// the launcher their buttons start stays, and the run fails.
+TEST_F(AllUsersTest, APathChangedBetweenThePlanAndTheTurnFailsItsGroup)
+{
+    WriteInstalled();
+    WriteBytes(kAnnaDocument, Crlf(Document(kOwnButton)));
+    WriteBytes(kCarlaIni, "[Toolbar]\r\nPath=" + kAnnaDocument + "\r\nVisible=1\r\n");
+    WriteBytes(kDefaultDocument, Crlf(Document(kFaresButton + kOwnButton, kLongComment)));
+    const std::string carlasOwn = kUsers + "carla\\CarlaBar.xml";
+    WriteBytes(carlasOwn, kOtherOnly);
+
+    FolderWatch watch(kSwDir);
+    std::atomic<bool> changed{false};
+    std::thread carla([&] {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (GetTickCount64() < deadline) {
+            for (const std::string& name : watch.NewNames(100)) {
+                if (name.rfind("khb", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
+                    WriteBytes(kCarlaIni, "[Toolbar]\r\nPath=" + carlasOwn + "\r\nVisible=1\r\n");
+                    changed = true;
+                    return;
+                }
+            }
+        }
+    });
+    const WindowlessRun run = Run("/remove /allusers");
+    carla.join();
+    ASSERT_TRUE(changed) << "WSTN's rewrite was not seen";
+    EXPECT_EQ(run.exitCode, 1603u) << run.output;
+    EXPECT_EQ(UserLinesOf(run),
+              (std::vector<std::string>{User("WSTN", kDefaultDocument, "removed"),
+                                        User("USERS\\anna", kAnnaDocument, "failed"),
+                                        User("USERS\\bert", kBertDocument, "removed"),
+                                        User("USERS\\carla", kAnnaDocument, "failed"),
+                                        User("USERS\\dmitri", kDefaultDocument, "removed"),
+                                        Exit(1603, "failed")}));
+    const std::vector<std::string> events = EventsOf(run);
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        Message("The file " + kCarlaIni + " was changed while this program was running." +
+                                kNoAction)),
+              events.end())
+        << run.output;
+    EXPECT_EQ(ReadBytes(kAnnaDocument), Crlf(Document(kOwnButton)));
+    EXPECT_EQ(IniValue(kAnnaIni, "Toolbar", "Visible"), "1");
+    EXPECT_EQ(IniValue(kCarlaIni, "Toolbar", "Visible"), "1");
+    EXPECT_TRUE(Exists(kLauncher));
+}
+
+// The folders on the way to a user's document are held while the user's
+// turn works on it: the stand-in for anna tries to rename the folder of
+// her document away (to put another in its place) when the installer's
+// temporary file appears there, through Windows' own call.  The hold
+// refuses it, and the install lands in her document.
+const char kHeldFolderUnderWine[] =
+    "Wine renames a folder that another process holds open without sharing delete; Windows refuses it";
+
+TEST_F(AllUsersTest, AFolderOnTheWayCannotBeSwappedDuringTheTurn)
+{
+    E2E_SKIP_UNDER_WINE(kHeldFolderUnderWine);
+    const std::string bars = kUsers + "anna\\Bars";
+    const std::string document = bars + "\\AnnaBar.xml";
+    MakeFolders(bars);
+    WriteBytes(document, Crlf(Document(kFaresButton, kLongComment)));
+    WriteBytes(kAnnaIni, "[Toolbar]\r\nPath=" + document + "\r\nVisible=1\r\n");
+
+    FolderWatch watch(bars);
+    std::atomic<DWORD> renamed{0};  // 1: the rename went through; else the error + 2
+    std::thread anna([&] {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (GetTickCount64() < deadline) {
+            for (const std::string& name : watch.NewNames(100)) {
+                if (name.rfind("khb", 0) == 0) {
+                    renamed = MoveFileExA(bars.c_str(), (bars + "-away").c_str(), 0) ? 1 : GetLastError() + 2;
+                    return;
+                }
+            }
+        }
+    });
+    const WindowlessRun run = Run("/install /allusers");
+    anna.join();
+    ASSERT_NE(renamed.load(), 0u) << "the installer's temporary file was not seen";
+    EXPECT_NE(renamed.load(), 1u) << "the folder was renamed away";
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(ReadBytes(document), Crlf(Document(kFaresButton + kOwnButton, kLongComment)));
+    EXPECT_FALSE(Exists(bars + "-away"));
+}
+
+// A junction at `link` (an empty folder made for it) leading to the folder
+// `target`, as a standard user may make one: FSCTL_SET_REPARSE_POINT with a
+// mount point's data.  False, with the error left, where it cannot.
+bool MakeJunction(const std::string& link, const std::string& target)
+{
+    if (!CreateDirectoryA(link.c_str(), nullptr))
+        return false;
+    HANDLE folder = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring wideTarget(target.begin(), target.end());
+    const std::wstring substitute = L"\\??\\" + wideTarget;
+    const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    const WORD printBytes = static_cast<WORD>(wideTarget.size() * sizeof(wchar_t));
+    // Tag, data length and reserved; the four name offsets and lengths; the
+    // two names, each followed by a NUL.
+    std::vector<BYTE> data(8 + 8 + substituteBytes + 2 + printBytes + 2, 0);
+    const auto put16 = [&](size_t at, WORD value) { std::memcpy(&data[at], &value, 2); };
+    const DWORD tag = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+    std::memcpy(&data[0], &tag, 4);
+    put16(4, static_cast<WORD>(data.size() - 8));
+    put16(8, 0);
+    put16(10, substituteBytes);
+    put16(12, static_cast<WORD>(substituteBytes + 2));
+    put16(14, printBytes);
+    std::memcpy(&data[16], substitute.data(), substituteBytes);
+    std::memcpy(&data[16 + substituteBytes + 2], wideTarget.data(), printBytes);
+    DWORD returned = 0;
+    const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+    const DWORD error = GetLastError();
+    CloseHandle(folder);
+    SetLastError(error);
+    return made;
+}
+
+// A user's folder is judged again when their turn comes, by its handle: the
+// stand-in for anna swaps her folder for a junction to a folder outside
+// the host's while WSTN's turn rewrites its document.  Her turn is
+// refused, and nothing is created where the junction leads.
+TEST_F(AllUsersTest, AUsersFolderSwappedDuringAnEarlierTurnRefusesThem)
+{
+    E2E_SKIP_UNDER_WINE("Wine makes no junction: its reparse points are Unix links it shows as plain folders");
+    const std::string elsewhere = "C:\\Tessaly\\Elsewhere";
+    MakeFolders(elsewhere);
+    WriteBytes(kDefaultDocument, Crlf(Document(kFaresButton, kLongComment)));
+    FolderWatch watch(kSwDir);
+    std::atomic<DWORD> swapped{0};  // 1: swapped; else the error + 2
+    std::thread anna([&] {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (GetTickCount64() < deadline) {
+            for (const std::string& name : watch.NewNames(100)) {
+                if (name.rfind("khb", 0) == 0) {
+                    const std::string folder = kUsers + "anna";
+                    swapped = MoveFileExA(folder.c_str(), (folder + "-away").c_str(), 0) &&
+                                      MakeJunction(folder, elsewhere)
+                                  ? 1
+                                  : GetLastError() + 2;
+                    return;
+                }
+            }
+        }
+    });
+    const WindowlessRun run = Run("/install /allusers");
+    anna.join();
+    ASSERT_EQ(swapped.load(), 1u) << "the stand-in could not swap anna's folder";
+    EXPECT_EQ(run.exitCode, 1603u) << run.output;
+    const std::vector<std::string> lines = UserLinesOf(run);
+    ASSERT_EQ(lines.size(), 6u) << run.output;
+    EXPECT_EQ(lines[1], User("USERS\\anna", kAnnaDocument, "refused: a reparse point, which leads to another folder"));
+    EXPECT_EQ(Names(elsewhere + "\\"), std::vector<std::string>{});
+    RemoveDirectoryA((kUsers + "anna").c_str());
+    DeleteTree(elsewhere);
+    DeleteTree(kUsers + "anna-away");
 }
 
 }  // namespace

@@ -197,4 +197,70 @@ TEST(AllUsersLiesInside, OnlyPathsBelowTheFolderInEitherSeparator)
             << std::string(c.path, c.path + std::wcslen(c.path));
 }
 
+// The turn acts on the document the plan found, or not at all.
+TEST(AllUsersSameDocument, TheSameFileOrTheSamePath)
+{
+    const FileIdentity one{7, 42};
+    const FileIdentity other{7, 43};
+    struct Case {
+        UserDocument planned;
+        UserDocument now;
+        bool same;
+    };
+    const Case cases[] = {
+        {{nullptr, L"C:\\A\\x.xml", one}, {nullptr, L"c:/a/X.XML", one}, true},
+        // Replaced under its name (a rewrite replaces the file).
+        {{nullptr, L"C:\\A\\x.xml", one}, {nullptr, L"C:\\A\\x.xml", other}, true},
+        // The same file under another spelling; another file elsewhere.
+        {{nullptr, L"C:\\A\\x.xml", one}, {nullptr, L"C:\\PROGRA~1\\x.xml", one}, true},
+        {{nullptr, L"C:\\A\\x.xml", one}, {nullptr, L"C:\\B\\x.xml", other}, false},
+        // Created by an earlier user's turn, or deleted since: the path.
+        {{nullptr, L"C:\\A\\x.xml", one}, {nullptr, L"C:\\A\\x.xml", std::nullopt}, true},
+        {{nullptr, L"C:\\A\\x.xml", std::nullopt}, {nullptr, L"c:/A/x.xml", one}, true},
+        {{nullptr, L"C:\\A\\x.xml", std::nullopt}, {nullptr, L"C:\\B\\x.xml", one}, false},
+        {{nullptr, L"C:\\A\\x.xml", std::nullopt}, {nullptr, L"c:\\a\\X.xml", std::nullopt}, true},
+        {{nullptr, L"C:\\A\\x.xml", std::nullopt}, {nullptr, L"C:\\B\\x.xml", std::nullopt}, false},
+        {{nullptr, L"", std::nullopt}, {nullptr, L"", std::nullopt}, true},
+        {{nullptr, L"", std::nullopt}, {nullptr, L"C:\\B\\x.xml", std::nullopt}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameDocument(c.planned, c.now), c.same)
+            << std::string(c.planned.fullPath.begin(), c.planned.fullPath.end()) << " / "
+            << std::string(c.now.fullPath.begin(), c.now.fullPath.end());
+}
+
+// A missing document is created only inside the user's own folder or as
+// the default document; a name anywhere else (beside the host's programs,
+// in another user's folder, at DATADIR's root) is refused.
+TEST(AllUsersMayCreateDocument, OnlyInTheUsersOwnFolderOrAsTheDefaultDocument)
+{
+    const std::wstring anna = L"C:\\Tessaly\\Data\\USERS\\anna";
+    const std::wstring wstn = L"C:\\Tessaly\\Data\\WSTN";
+    const std::wstring defaultDocument = L"C:\\Tessaly\\SW\\CAToolbar.xml";
+    struct Case {
+        std::wstring path;
+        std::wstring userFolder;
+        bool mayCreate;
+    };
+    const Case cases[] = {
+        {anna + L"\\AnnaBar.xml", anna, true},
+        {L"c:/tessaly/data/users/ANNA/Bars/AnnaBar.xml", anna, true},
+        {wstn + L"\\Bar.xml", wstn, true},
+        {defaultDocument, anna, true},
+        {L"c:\\TESSALY\\sw\\catoolbar.XML", anna, true},
+        {L"C:\\Tessaly\\SW\\cadrelle.exe", anna, false},
+        {L"C:\\Tessaly\\SW\\kh-demo.dll", wstn, false},
+        {L"C:\\Tessaly\\Data\\USERS\\bert\\AnnaBar.xml", anna, false},
+        {L"C:\\Tessaly\\Data\\USERS\\annabel\\AnnaBar.xml", anna, false},
+        {L"C:\\Tessaly\\Data\\AnnaBar.xml", anna, false},
+        {L"C:\\Tessaly\\Data\\WSTN\\Bar.xml", anna, false},
+        {anna, anna, false},
+        {anna + L"\\AnnaBar.xml:x", anna, false},
+        {L"C:\\Tessaly\\SW\\CAToolbar.xml:x", anna, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MayCreateDocument(c.path, c.userFolder, defaultDocument), c.mayCreate)
+            << std::string(c.path.begin(), c.path.end());
+}
+
 }  // namespace
