@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -787,6 +788,47 @@ TEST_F(AllUsersTest, AHardLinkedCadrelIniRefusesItsUser)
     DeleteTree(elsewhere);
 }
 
+// A stand-in for a host user who acts at a fixed step of the run: as soon
+// as the installer's temporary file (khb*.tmp) appears in `folder`, the
+// step of a rewrite there, `act` runs on a thread of the test, through
+// Windows' own calls.  Acted() waits for it and says whether it ran.
+class AtTheRewrite {
+public:
+    AtTheRewrite(const std::string& folder, std::function<void()> act)
+        : m_watch(folder), m_thread([this, act] {
+              const ULONGLONG deadline = GetTickCount64() + 60000;
+              while (GetTickCount64() < deadline)
+                  for (const std::string& name : m_watch.NewNames(100))
+                      if (name.rfind("khb", 0) == 0 && name.size() > 4 &&
+                          name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                          act();
+                          m_acted = true;
+                          return;
+                      }
+          })
+    {
+    }
+    ~AtTheRewrite()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AtTheRewrite(const AtTheRewrite&) = delete;
+    AtTheRewrite& operator=(const AtTheRewrite&) = delete;
+
+    bool Acted()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_acted;
+    }
+
+private:
+    FolderWatch m_watch;
+    std::atomic<bool> m_acted{false};
+    std::thread m_thread;
+};
+
 // A long comment in WSTN's document makes its rewrite last while the
 // stand-in for carla changes her Path.
 const std::string kLongComment = "\t<!-- " + std::string(1 << 20, '=') + " -->\n";
@@ -806,23 +848,11 @@ TEST_F(AllUsersTest, APathChangedBetweenThePlanAndTheTurnFailsItsGroup)
     const std::string carlasOwn = kUsers + "carla\\CarlaBar.xml";
     WriteBytes(carlasOwn, kOtherOnly);
 
-    FolderWatch watch(kSwDir);
-    std::atomic<bool> changed{false};
-    std::thread carla([&] {
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (GetTickCount64() < deadline) {
-            for (const std::string& name : watch.NewNames(100)) {
-                if (name.rfind("khb", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
-                    WriteBytes(kCarlaIni, "[Toolbar]\r\nPath=" + carlasOwn + "\r\nVisible=1\r\n");
-                    changed = true;
-                    return;
-                }
-            }
-        }
+    AtTheRewrite carla(kSwDir, [&] {
+        WriteBytes(kCarlaIni, "[Toolbar]\r\nPath=" + carlasOwn + "\r\nVisible=1\r\n");
     });
     const WindowlessRun run = Run("/remove /allusers");
-    carla.join();
-    ASSERT_TRUE(changed) << "WSTN's rewrite was not seen";
+    ASSERT_TRUE(carla.Acted()) << "WSTN's rewrite was not seen";
     EXPECT_EQ(run.exitCode, 1603u) << run.output;
     EXPECT_EQ(UserLinesOf(run),
               (std::vector<std::string>{User("WSTN", kDefaultDocument, "removed"),
@@ -860,23 +890,13 @@ TEST_F(AllUsersTest, AFolderOnTheWayCannotBeSwappedDuringTheTurn)
     WriteBytes(document, Crlf(Document(kFaresButton, kLongComment)));
     WriteBytes(kAnnaIni, "[Toolbar]\r\nPath=" + document + "\r\nVisible=1\r\n");
 
-    FolderWatch watch(bars);
-    std::atomic<DWORD> renamed{0};  // 1: the rename went through; else the error + 2
-    std::thread anna([&] {
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (GetTickCount64() < deadline) {
-            for (const std::string& name : watch.NewNames(100)) {
-                if (name.rfind("khb", 0) == 0) {
-                    renamed = MoveFileExA(bars.c_str(), (bars + "-away").c_str(), 0) ? 1 : GetLastError() + 2;
-                    return;
-                }
-            }
-        }
+    DWORD renamed = 0;  // 1: the rename went through; else the error + 2
+    AtTheRewrite anna(bars, [&] {
+        renamed = MoveFileExA(bars.c_str(), (bars + "-away").c_str(), 0) ? 1 : GetLastError() + 2;
     });
     const WindowlessRun run = Run("/install /allusers");
-    anna.join();
-    ASSERT_NE(renamed.load(), 0u) << "the installer's temporary file was not seen";
-    EXPECT_NE(renamed.load(), 1u) << "the folder was renamed away";
+    ASSERT_TRUE(anna.Acted()) << "the installer's temporary file was not seen";
+    EXPECT_NE(renamed, 1u) << "the folder was renamed away";
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(ReadBytes(document), Crlf(Document(kFaresButton + kOwnButton, kLongComment)));
     EXPECT_FALSE(Exists(bars + "-away"));
@@ -929,26 +949,16 @@ TEST_F(AllUsersTest, AUsersFolderSwappedDuringAnEarlierTurnRefusesThem)
     const std::string elsewhere = "C:\\Tessaly\\Elsewhere";
     MakeFolders(elsewhere);
     WriteBytes(kDefaultDocument, Crlf(Document(kFaresButton, kLongComment)));
-    FolderWatch watch(kSwDir);
-    std::atomic<DWORD> swapped{0};  // 1: swapped; else the error + 2
-    std::thread anna([&] {
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (GetTickCount64() < deadline) {
-            for (const std::string& name : watch.NewNames(100)) {
-                if (name.rfind("khb", 0) == 0) {
-                    const std::string folder = kUsers + "anna";
-                    swapped = MoveFileExA(folder.c_str(), (folder + "-away").c_str(), 0) &&
-                                      MakeJunction(folder, elsewhere)
-                                  ? 1
-                                  : GetLastError() + 2;
-                    return;
-                }
-            }
-        }
+    DWORD swapped = 0;  // 1: swapped; else the error + 2
+    AtTheRewrite anna(kSwDir, [&] {
+        const std::string folder = kUsers + "anna";
+        swapped = MoveFileExA(folder.c_str(), (folder + "-away").c_str(), 0) && MakeJunction(folder, elsewhere)
+                      ? 1
+                      : GetLastError() + 2;
     });
     const WindowlessRun run = Run("/install /allusers");
-    anna.join();
-    ASSERT_EQ(swapped.load(), 1u) << "the stand-in could not swap anna's folder";
+    ASSERT_TRUE(anna.Acted()) << "WSTN's rewrite was not seen";
+    ASSERT_EQ(swapped, 1u) << "the stand-in could not swap anna's folder";
     EXPECT_EQ(run.exitCode, 1603u) << run.output;
     const std::vector<std::string> lines = UserLinesOf(run);
     ASSERT_EQ(lines.size(), 6u) << run.output;
