@@ -93,8 +93,8 @@ exec 3>&1
 on_error() {  # STATUS LINE COMMAND
   [ "$BASHPID" = "$$" ] || exit "$1"
   trap - ERR
-  printf 'FAIL  %s: the check stopped: line %s of verify-release.sh failed with status %s (%s)\n' \
-    "${judging:-$(basename "$zip")}" "$2" "$1" "$3" >&3
+  printf 'FAIL  %s: the check stopped: a command failed with status %s (%s, at line %s)\n' \
+    "${judging:-$(basename "$zip")}" "$1" "$3" "$2" >&3
   echo "The package is NOT proven to be this source's build, signed: see FAIL above." >&3
   exit 1
 }

@@ -66,6 +66,8 @@ clean_up() {
   for user in "${made_users[@]}"; do userdel "$user" 2>/dev/null || true; done
 }
 trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 failures=()
 pass() { echo "ok: $1"; }
@@ -685,7 +687,7 @@ forgeries() {  # SUFFIX: the forged packages, each refused for what it is
   # posing as the publisher is off the signer's path.
   run "folded-issuer$s" 1 "${verify[@]}" "$work/folded-issuer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
   has_line "folded-issuer$s" "FAIL  KindHarb.exe: its signature carries what proves nothing: its signer's issuer and serial number in other bytes than its certificate's own; its signature carries what proves nothing: a certificate off its signer's path: CN = Kindharbour Test Publisher, O = Throwaway ($(openssl x509 -in "$k/posing-publisher.pem" -outform DER | wc -c) bytes)"
-  lacks "folded-issuer$s" "signed by $publisher"
+  lacks "folded-issuer$s" "KindHarb.exe: this source's build, signed by"
   # Chosen bytes in the genuine signature, where its signer's signature
   # does not reach: its unsigned attributes and its certificates.
   run "unauthenticated-blob$s" 1 "${verify[@]}" "$work/unauthenticated-blob/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
@@ -800,7 +802,7 @@ FAILING_DD
 chmod +x failing-dd/dd
 run failing-tool 1 env PATH="$work/failing-dd:$PATH" "${verify_command[@]}" "$work/signed/KindharbourAddon-1.0.zip" \
   --ca "$k/ca.pem" --cache "$cache"
-has_match failing-tool "FAIL  KindharbourAddon\.exe: the check stopped: line [0-9]+ of verify-release\.sh failed with status 3 \(.+\)"
+has_match failing-tool "FAIL  KindharbourAddon\.exe: the check stopped: a command failed with status 3 \(dd .+, at line [0-9]+\)"
 has_line failing-tool "The package is NOT proven to be this source's build, signed: see FAIL above."
 
 echo "== a cache no one else can feed"
@@ -826,7 +828,7 @@ if [ -e clone/relative-cache ]; then fail "relative-cache-home made a cache in t
   pass "relative-cache-home made no cache in the checkout"; fi
 # The key of a cache entry, which anyone can compute; and a build of the
 # launcher from other source, planted under it.
-cache_key=$( (cd "$top" && GIT_DIR="$snapshot" git ls-files -z | LC_ALL=C sort -z | xargs -0 sha256sum --; toolchain_versions) |
+cache_key=$( (cd "$top" && GIT_DIR="$snapshot" GIT_WORK_TREE="$top" git ls-files -z | LC_ALL=C sort -z | xargs -0 sha256sum --; toolchain_versions) |
             sha256sum | cut -c1-64)
 mkdir planted-build
 cp unsigned-files/* planted-build/
@@ -913,15 +915,21 @@ rm -rf unpacked
 
 # The cached build damaged: not trusted, but built again; and a build
 # tool missing: named with its package, and nothing installed.
+# (The resource compiler is the tool left out: make is part of the
+# cache's key, so without it the entry would not be found.)
 cached=$(find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name '.new.*')
 cp "$cached/KindharbourAddon-1.0.zip" cached.zip
 printf 'not the build' >> "$cached/KindharbourAddon-1.0.zip"
-run no-make 1 env PATH="$work/no-make" GIT_DIR="$snapshot" GIT_WORK_TREE="$top" \
+mkdir no-windres
+for tool in /usr/bin/*; do
+  [ "$tool" = /usr/bin/i686-w64-mingw32-windres ] || ln -s "$tool" no-windres/
+done
+run no-windres 1 env PATH="$work/no-windres" GIT_DIR="$snapshot" GIT_WORK_TREE="$top" \
   "$top/scripts/verify-release.sh" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --cache "$cache"
-has_line no-make "The cached build of this checkout is incomplete or damaged; building it again."
-has_line no-make "package.sh: make is missing: install the package make (apt-get install make)"
-has_line no-make "verify-release.sh: the build failed, so nothing can be compared"
-lacks no-make "Installing"
+has_line no-windres "The cached build of this checkout is incomplete or damaged; building it again."
+has_line no-windres "package.sh: i686-w64-mingw32-windres is missing: install the package binutils-mingw-w64-i686 (apt-get install binutils-mingw-w64-i686)"
+has_line no-windres "verify-release.sh: the build failed, so nothing can be compared"
+lacks no-windres "Installing"
 cp cached.zip "$cached/KindharbourAddon-1.0.zip"
 
 # The unsigned package, as the release it would be: not signed at all.
