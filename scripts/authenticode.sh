@@ -68,12 +68,13 @@ program_signature() {  # PROGRAM OUT_DER
     header=$((2 + count))
   fi
   [ $((header + length + 8)) -le "$size" ] || return 2
-  tail -c +$((table + 9)) "$program" | head -c $((header + length)) > "$out"
+  cut_bytes "$program" $((table + 8)) $((header + length)) > "$out"
   [ "$(stat -c %s "$out")" = $((header + length)) ] || return 2
 }
 
-# The parts of the signature SIG_DER (a PKCS#7 SignedData, DER) that
-# decide what it proves, read from its encoding, one line each:
+# The parts of the signature SIG_DER (a PKCS#7 or CMS SignedData, DER:
+# an Authenticode signature, or the RFC 3161 time-stamp token inside one)
+# that decide what it proves, read from its encoding, one line each:
 #   signers N                  how many SignerInfos it has
 #   signature OFFSET LENGTH    the first SignerInfo's encrypted digest (its
 #                              signature value), as offset and length of
@@ -81,6 +82,17 @@ program_signature() {  # PROGRAM OUT_DER
 #   unsigned OID OFFSET LENGTH each value of its unsigned attributes (not
 #                              covered by the signature), the attribute's
 #                              type in hexadecimal (its encoded content)
+#   certificate OFFSET LENGTH ID
+#                              each element of its certificates, with the
+#                              issuer and serial number it encodes (ID, in
+#                              hexadecimal; "-" when it is no certificate)
+#   signer-id ID               the first SignerInfo's issuer and serial
+#                              number, in hexadecimal as ID above
+#   signer-key-id HEX          or its subject key identifier
+#   extra WHAT                 a part that the signer's signature does not
+#                              cover and that no verification needs: what
+#                              it is (revocation lists, parameters in an
+#                              algorithm, ...)
 #   malformed WHY              it is no well-formed SignedData
 # Nothing a signer writes as text can make a line: only the structure does.
 signature_parts() {  # SIG_DER
@@ -103,20 +115,79 @@ signature_parts() {  # SIG_DER
     }
     function hex(p, len,   s, i) { for (i = 0; i < len; i++) s = s sprintf("%02X", b[p + i]); return s }
     function bad(why) { print "malformed " why; exit }
+    # A version number: a small INTEGER, one byte; a longer one would hold
+    # bytes of anyone'"'"'s choosing.
+    function version(p, what) {
+      if (!element(p) || T != 2) bad("no " what)
+      if (L != 1 || b[p + 2] > 5) print "extra a " what " of " L " bytes"
+      return p + H + L
+    }
+    # An algorithm identifier: its object identifier and no parameters, or
+    # NULL ones; only RSASSA-PSS has parameters, which its verification
+    # reads.  Anything else would be bytes no verification looks at.
+    function algorithm(p, what,   e, q) {
+      if (!element(p) || T != 48) bad("no " what)
+      e = p + H + L; q = p + H
+      if (!element(q) || T != 6) bad("no " what)
+      if (hex(q + H, L) == "2A864886F70D01010A") return e
+      q += H + L
+      if (q == e || (q + 2 == e && b[q] == 5 && b[q + 1] == 0)) return e
+      print "extra parameters in its " what
+      return e
+    }
+    # The issuer and serial number a certificate at p encodes, or "-".
+    function certificate_id(p,   q, serial) {
+      if (!element(p) || T != 48) return "-"
+      q = p + H
+      if (!element(q) || T != 48) return "-"
+      q += H
+      if (!element(q)) return "-"
+      if (T == 160) { q += H + L; if (!element(q)) return "-" }
+      if (T != 2) return "-"
+      serial = hex(q, H + L); q += H + L
+      if (!element(q) || T != 48) return "-"
+      q += H + L
+      if (!element(q) || T != 48) return "-"
+      return hex(q, H + L) serial
+    }
     END {
       if (!element(0) || T != 48 || H + L != n) bad("not one DER element")
       p = H
       if (!element(p) || T != 6 || hex(p + H, L) != "2A864886F70D010702") bad("not a SignedData")
       p += H + L
-      if (!element(p) || T != 160) bad("no content")
+      if (!element(p) || T != 160 || p + H + L != n) bad("no content")
       p += H
-      if (!element(p) || T != 48) bad("no SignedData")
+      if (!element(p) || T != 48 || p + H + L != n) bad("no SignedData")
       end = p + H + L; p += H
-      if (!element(p) || T != 2) bad("no version"); p += H + L
-      if (!element(p) || T != 49) bad("no digest algorithms"); p += H + L
-      if (!element(p) || T != 48) bad("no content info"); p += H + L
-      if (element(p) && T == 160) p += H + L   # certificates
-      if (element(p) && T == 161) p += H + L   # CRLs
+      p = version(p, "version")
+      if (!element(p) || T != 49) bad("no digest algorithms")
+      digest_algorithms = hex(p + H, L); p += H + L
+      # What is signed: its type, and its content (which the signer'"'"'s
+      # message digest covers), one element, and nothing after it.
+      if (!element(p) || T != 48) bad("no content info")
+      ci_end = p + H + L; q = p + H
+      if (!element(q) || T != 6) bad("no content type")
+      q += H + L
+      if (q < ci_end) {
+        if (!element(q) || T != 160 || q + H + L != ci_end) bad("the content")
+        q += H
+        if (!element(q) || q + H + L != ci_end) bad("the content")
+      }
+      p = ci_end
+      if (element(p) && T == 160) {   # certificates
+        set_end = p + H + L
+        for (q = p + H; q < set_end; q += size) {
+          if (!element(q)) bad("a certificate")
+          size = H + L
+          print "certificate " q " " size " " certificate_id(q)
+        }
+        if (q != set_end) bad("the certificates")
+        p = set_end
+      }
+      if (element(p) && T == 161) {   # CRLs
+        print "extra revocation lists (CRLs)"
+        p += H + L
+      }
       if (!element(p) || T != 49 || p + H + L != end) bad("no signer infos")
       set_end = p + H + L; p += H
       signers = 0; first = p
@@ -125,11 +196,17 @@ signature_parts() {  # SIG_DER
       print "signers " signers
       if (signers == 0) exit
       element(first); si_end = first + H + L; p = first + H
-      if (!element(p) || T != 2) bad("no signer version"); p += H + L
-      if (!element(p) || T != 48) bad("no issuer and serial number"); p += H + L
-      if (!element(p) || T != 48) bad("no digest algorithm"); p += H + L
+      p = version(p, "signer version")
+      if (!element(p)) bad("no signer identifier")
+      if (T == 48) print "signer-id " hex(p + H, L)
+      else if (T == 128) print "signer-key-id " hex(p + H, L)
+      else bad("no signer identifier")
+      p += H + L
+      if (!element(p) || T != 48) bad("no digest algorithm")
+      if (digest_algorithms != hex(p, H + L)) print "extra digest algorithms besides its signer'"'"'s one"
+      p = algorithm(p, "digest algorithm")
       if (element(p) && T == 160) p += H + L   # authenticated attributes
-      if (!element(p) || T != 48) bad("no signature algorithm"); p += H + L
+      p = algorithm(p, "signature algorithm")
       if (!element(p) || T != 4) bad("no signature value")
       print "signature " p + H " " L
       p += H + L
@@ -142,14 +219,32 @@ signature_parts() {  # SIG_DER
           if (!element(p) || T != 6) bad("an attribute type")
           oid = hex(p + H, L); p += H + L
           if (!element(p) || T != 49 || p + H + L != attr_end) bad("an attribute value")
-          for (q = p + H; q < attr_end; q += H + L) {
+          for (q = p + H; q < attr_end; q += size) {
             if (!element(q)) bad("an attribute value")
-            print "unsigned " oid " " q " " H + L
+            size = H + L
+            print "unsigned " oid " " q " " size
           }
         }
         if (p != attrs_end) bad("the unsigned attributes")
       }
     }'
+}
+
+# The dotted form of an object identifier given as the hexadecimal of its
+# encoded content (as signature_parts prints types): 2A864886F70D010906
+# gives 1.2.840.113549.1.9.6.
+dotted_oid() {  # HEX
+  awk -v hex="$1" 'BEGIN {
+    for (i = 1; i <= length(hex); i += 2) {
+      byte = index("0123456789ABCDEF", substr(hex, i, 1)) * 16 + index("0123456789ABCDEF", substr(hex, i + 1, 1)) - 17
+      value = value * 128 + byte % 128
+      if (byte < 128) {
+        if (out == "") out = (value < 80 ? int(value / 40) "." value % 40 : "2." value - 80)
+        else out = out "." value
+        value = 0
+      }
+    }
+    print out }'
 }
 
 # The object identifiers of the unsigned attributes that matter here, as
@@ -158,9 +253,11 @@ nested_signature_oid=2B060104018237020401          # 1.3.6.1.4.1.311.2.4.1
 rfc3161_time_stamp_oid=2B060104018237030301        # 1.3.6.1.4.1.311.3.3.1
 counter_signature_oid=2A864886F70D010906           # 1.2.840.113549.1.9.6
 
-# LENGTH bytes of FILE from OFFSET (counted from 0).
+# LENGTH bytes of FILE from OFFSET (counted from 0), read by one command:
+# a reader that stops early (head) would leave the writer before it to die
+# of a closed pipe, now and then.
 cut_bytes() {  # FILE OFFSET LENGTH
-  tail -c +$(($2 + 1)) "$1" | head -c "$3"
+  dd if="$1" iflag=skip_bytes,count_bytes skip="$2" count="$3" bs=64K status=none
 }
 
 # Writes the certificate that made the signature SIG_DER into OUT_PEM: the
@@ -225,16 +322,27 @@ missing_tools() {  # TOOL=PACKAGE...
 
 # The versions of the tools that make the package, one line each: the
 # same source built with another release of one of them can give other
-# bytes.
+# bytes.  The MinGW-w64 runtime (its startup code and import libraries,
+# linked into each program) has no command of its own: its version is the
+# one its headers state.  Each line is read whole (sed, not head), so no
+# tool meets a closed pipe.
 toolchain_versions() {
   local tool package
   for tool in i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 i686-w64-mingw32-gcc-win32=gcc-mingw-w64-i686-win32 \
-              i686-w64-mingw32-ld=binutils-mingw-w64-i686 cmake=cmake; do
+              i686-w64-mingw32-ld=binutils-mingw-w64-i686 cmake=cmake make=make; do
     package=${tool#*=} tool=${tool%%=*}
-    printf '%s: %s%s\n' "$tool" "$("$tool" --version 2>/dev/null | head -n 1)" \
-      "$(dpkg-query -W -f ' (Debian package ${Package} ${Version})' "$package" 2>/dev/null || true)"
+    printf '%s: %s%s\n' "$tool" "$("$tool" --version 2>/dev/null | sed -n 1p)" "$(debian_package "$package")"
   done
+  printf 'MinGW-w64 runtime: %s%s\n' \
+    "$(i686-w64-mingw32-gcc-win32 -dM -E -include _mingw.h - < /dev/null 2>/dev/null | awk '
+         $1 == "#define" { v[$2] = $3 }
+         END { if ("__MINGW64_VERSION_MAJOR" in v)
+                 printf "%s.%s.%s", v["__MINGW64_VERSION_MAJOR"], v["__MINGW64_VERSION_MINOR"], v["__MINGW64_VERSION_BUGFIX"] }')" \
+    "$(debian_package mingw-w64-i686-dev)"
   printf 'zip: %s\n' "$(zip -v 2>/dev/null | sed -n 's/^This is \(Zip [^ ]*\).*/\1/p')"
+}
+debian_package() {  # PACKAGE: " (Debian package PACKAGE VERSION)", or nothing
+  dpkg-query -W -f ' (Debian package ${Package} ${Version})' "$1" 2>/dev/null || true
 }
 
 # Packs FILES of FOLDER into ZIP as every release package is packed: the

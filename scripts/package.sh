@@ -183,7 +183,8 @@ sign_programs() {
 # The toolchain that built the programs, as BUILDINFO records it: another
 # release of the compiler or the linker can give other bytes from the same
 # source, and whoever rebuilds the package to compare needs to know.  The
-# build's own flags as CMake generated them, this tree's folders left out.
+# build's own flags as CMake generated them, this tree's folders left out
+# (and with them CMake's quotes around a folder's name with a blank).
 toolchain_note() {
   local target program flags folder
   echo "The toolchain that built KindharbourAddon.exe and KindHarb.exe of this package:"
@@ -195,6 +196,9 @@ toolchain_note() {
       flags=${flags//"$folder/build/i686"/<build>}
       flags=${flags//"$folder"/<source>}
     done
+    # CMake quotes a flag that holds a blank (a folder with one in its
+    # name); with the folders left out, the flag is the same either way.
+    flags=$(sed 's/"\([^" ]*\)"/\1/g' <<< "$flags")
     echo "$program compile flags: $flags"
     echo "$program link flags: $(awk 'NR == FNR && /^[^ ]*g\+\+/ { for (i = 2; i <= NF; i++) if ($i ~ /^-/ && $i != "-o" && $i !~ /^-Wl,--(out-implib|whole-archive|no-whole-archive)/) printf "%s%s", (n++ ? " " : ""), $i }' \
       "build/i686/${target%/*}/CMakeFiles/${target#*/}.dir/link.txt")"

@@ -3,17 +3,20 @@
 # run it on a checkout of the release's commit, without changes (a checkout
 # with modified or untracked files is refused, and so is one git cannot
 # read).  It builds the package from this checkout (scripts/package.sh,
-# unsigned) in a folder of its own, with the caller's compiler and linker
-# flags cleared, and installs nothing.  Then, for each program of the
-# package: its signature, one signer and no signature nested in it, put on
-# this build must give the packaged program byte for byte; the signature
-# must verify (chain to the CA, code-signing usage) and its time stamp,
-# read from the signature's own structure, must verify on its own.  The
-# zip itself must be what packing those files gives.  It prints one
-# verdict line per file of the package and exits 0 only when every check
-# holds.
-#   verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--require-timestamp]
-#                         [--commit COMMIT] [--no-cache]
+# unsigned) in a fresh private folder, with the caller's compiler and
+# linker flags cleared, and installs nothing.  Then, for each signed file
+# of the package: its signature, one signer and no signature nested in it,
+# put on this build must give the packaged file byte for byte; every byte
+# of the signature must be accounted for (its signed parts, the
+# certificates of its signer's path, one RFC 3161 time stamp: nothing
+# else); the signature must verify (chain to the CA, code-signing usage,
+# the CA's revocation list) and its time stamp, read from the signature's
+# own structure, must verify on its own at the time it states.  The zip
+# itself must be what packing those files gives.  It prints one verdict
+# line per file of the package and exits 0 only when every check holds.
+#   verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--crl FILE]
+#                         [--require-timestamp] [--commit COMMIT]
+#                         [--cache FOLDER] [--no-cache]
 #     --ca FILE             the CA the signatures must chain to.  Without it,
 #                           the system's trust store, which on Debian and
 #                           most Linux systems holds the roots of web sites
@@ -22,19 +25,30 @@
 #                           unless FILE names that CA's root
 #     --tsa-ca FILE         the CA the time stamps must chain to (default:
 #                           the --ca file and the system's trust store)
+#     --crl FILE            the CA's revocation list (PEM or DER), passed to
+#                           osslsigncode.  Without it, osslsigncode fetches
+#                           the list from the address the signer's
+#                           certificate names, over the network
 #     --require-timestamp   a signature without a time stamp that verifies fails
 #     --commit COMMIT       for a tree that is not a git checkout (an unpacked
 #                           archive): the commit it claims to be; the
 #                           verdict names it as claimed, not as proven
-#     --no-cache            build again even when an earlier run built this
-#                           commit with this toolchain
-# The build is kept in a cache of this user's
-# (${XDG_CACHE_HOME:-~/.cache}/kindharbour-verify-release/), keyed by the
-# source files' SHA-256 sums (a clean checkout's are its commit's) and the
-# toolchain's versions: it holds only what this script built from those
-# files, each entry with the SHA-256 sum of its zip, and an entry whose sum
-# does not match is built again.
+#     --cache FOLDER        keep the build in FOLDER, and take it from there
+#                           next time; used only when FOLDER and every folder
+#                           above it belong to the caller or root and no one
+#                           else can write to them (else: a build from
+#                           scratch, and a line that says why)
+#     --no-cache            build again even with --cache
+# Without --cache nothing is kept: each run builds from scratch.  A cache
+# entry is keyed by the source files' SHA-256 sums (a clean checkout's are
+# its commit's) and the toolchain's versions, holds only what this script
+# built from those files with the SHA-256 sum of its zip, and an entry
+# whose sum does not match is built again.
 set -euo pipefail
+# Functions and command substitutions stop at a failed command as the
+# script does, and report it as below (on_error).
+set -E
+shopt -s inherit_errexit
 # An exported CDPATH makes `cd` print the folder, which would end up in
 # the paths below.
 unset CDPATH
@@ -46,17 +60,19 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/authenticode.sh"
 
 usage() {
-  echo "usage: verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--require-timestamp] [--commit COMMIT] [--no-cache]" >&2
+  echo "usage: verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--crl FILE] [--require-timestamp] [--commit COMMIT] [--cache FOLDER] [--no-cache]" >&2
   exit 2
 }
 
-zip= ca= tsa_ca= require_timestamp=0 claimed= use_cache=1
+zip= ca= tsa_ca= crl= require_timestamp=0 claimed= cache= use_cache=1
 while [ $# -gt 0 ]; do
   case $1 in
     --ca) [ $# -ge 2 ] || usage; ca=$(from_here "$2"); shift 2 ;;
     --tsa-ca) [ $# -ge 2 ] || usage; tsa_ca=$(from_here "$2"); shift 2 ;;
+    --crl) [ $# -ge 2 ] || usage; crl=$(from_here "$2"); shift 2 ;;
     --require-timestamp) require_timestamp=1; shift ;;
     --commit) [ $# -ge 2 ] || usage; claimed=$2; shift 2 ;;
+    --cache) [ $# -ge 2 ] || usage; cache=$(from_here "$2"); shift 2 ;;
     --no-cache) use_cache=0; shift ;;
     -*) usage ;;
     *) [ -z "$zip" ] || usage; zip=$(from_here "$1"); shift ;;
@@ -66,10 +82,27 @@ done
 [ -r "$zip" ] || { echo "verify-release.sh: cannot read $zip" >&2; exit 2; }
 [ -z "$ca" ] || [ -r "$ca" ] || { echo "verify-release.sh: cannot read the CA file $ca" >&2; exit 2; }
 [ -z "$tsa_ca" ] || [ -r "$tsa_ca" ] || { echo "verify-release.sh: cannot read the CA file $tsa_ca" >&2; exit 2; }
+[ -z "$crl" ] || [ -r "$crl" ] || { echo "verify-release.sh: cannot read the revocation list $crl" >&2; exit 2; }
+
+# A command that fails where none should (a tool that dies, a file that
+# cannot be written) ends the run with a FAIL line and the closing verdict,
+# never silently; `judging` names the file whose check it was.  Subshells
+# leave it to the script.
+judging=
+exec 3>&1
+on_error() {  # STATUS LINE COMMAND
+  [ "$BASHPID" = "$$" ] || exit "$1"
+  trap - ERR
+  printf 'FAIL  %s: the check stopped: a command failed with status %s (%s, at line %s)\n' \
+    "${judging:-$(basename "$zip")}" "$1" "$3" "$2" >&3
+  echo "The package is NOT proven to be this source's build, signed: see FAIL above." >&3
+  exit 1
+}
+trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
 
 # What verification needs besides the build's own tools (package.sh checks
 # those); nothing is installed.
-missing=$(missing_tools git=git unzip=unzip zip=zip osslsigncode=osslsigncode openssl=openssl od=coreutils)
+missing=$(missing_tools git=git unzip=unzip zip=zip osslsigncode=osslsigncode openssl=openssl od=coreutils dd=coreutils)
 [ -z "$missing" ] || { printf 'verify-release.sh: %s\n' "$missing" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -88,6 +121,7 @@ else
   [ ! -r "$system_store" ] || cat "$system_store" >> "$work/tsa-ca.pem"
 fi
 verify_args=(-CAfile "${ca:-$system_store}" -TSA-CAfile "$work/tsa-ca.pem")
+[ -z "$crl" ] || verify_args+=(-CRLfile "$crl")
 
 cd "$top"
 # Which commit this is, and that the tree is that commit as committed: a
@@ -146,13 +180,15 @@ source_files() {
 
 # build OUT_FOLDER: the unsigned package of this tree's files, built in a
 # fresh folder: flags in the caller's environment, or in a build folder's
-# CMakeCache.txt, would change the programs.
+# CMakeCache.txt, would change the programs.  The folder is in TMPDIR,
+# which may hold blanks or be mounted noexec: the script is started by
+# bash, not by its path.
 build() {
   local source=$work/source
   mkdir "$source"
   source_files | xargs -0 cp -P --parents -t "$source"
   if ! (cd "$source" && env -u CXXFLAGS -u CFLAGS -u CPPFLAGS -u LDFLAGS -u RCFLAGS -u CMAKE_GENERATOR \
-          scripts/package.sh --no-install "$1") > "$work/build.log" 2>&1; then
+          bash scripts/package.sh --no-install "$1") > "$work/build.log" 2>&1; then
     cat "$work/build.log"
     echo "verify-release.sh: the build failed, so nothing can be compared" >&2
     exit 1
@@ -160,26 +196,56 @@ build() {
   rm -rf "$source"
 }
 
-# The folder of this user's cache of builds, made when missing; fails when
-# there is none to trust: one that others may write to could hold anything.
-build_cache_folder() {
-  local folder=${XDG_CACHE_HOME:-${HOME:-}/.cache}
-  [ "$folder" != /.cache ] || return 1
-  folder=$folder/kindharbour-verify-release
-  mkdir -p "$folder" 2>/dev/null && chmod 700 "$folder" 2>/dev/null && [ -O "$folder" ] || return 1
-  echo "$folder"
+# Why FOLDER cannot hold builds this run may take as its own, or nothing
+# when it can: the folder and every one above it must belong to this user
+# or root, be writable by no one else, and be no symbolic link, so no one
+# else can put an entry there, or swap a folder between a check and a
+# read.  A folder that is missing is made (mode 700) once its parent holds.
+untrusted_cache() {  # FOLDER
+  local folder=$1 path= part me owner mode
+  me=$(id -u)
+  case $folder in /*) ;; *) echo "it is no absolute path"; return ;; esac
+  while IFS= read -r -d / part || [ -n "$part" ]; do
+    [ -n "$part" ] && [ "$part" != . ] || continue
+    [ "$part" != .. ] || { echo "its path holds .."; return; }
+    path=$path/$part
+    if [ -L "$path" ]; then echo "$path is a symbolic link"; return; fi
+    if [ ! -e "$path" ]; then
+      mkdir -m 700 "$path" 2>/dev/null || { echo "$path cannot be made"; return; }
+    fi
+    [ -d "$path" ] || { echo "$path is no folder"; return; }
+    owner=$(stat -c %u "$path") mode=$(stat -c %a "$path")
+    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then echo "$path belongs to user $(stat -c %U "$path")"; return; fi
+    if (( 8#$mode & 8#022 )); then echo "$path can be written by others (mode $mode)"; return; fi
+  done < <(printf '%s' "${folder#/}")
+  [ -O "$folder" ] || echo "$folder is not this user's"
+}
+
+# cached_build ENTRY OUT: the zip of the cache entry ENTRY into OUT, when
+# the entry is whole: a folder of this user's with the zip and its sum,
+# plain files of this user's, the zip matching the sum.
+cached_build() {  # ENTRY OUT
+  local entry=$1 file
+  [ -d "$entry" ] && [ ! -L "$entry" ] && [ -O "$entry" ] || return 1
+  for file in KindharbourAddon-1.0.zip SHA256; do
+    [ -f "$entry/$file" ] && [ ! -L "$entry/$file" ] && [ -O "$entry/$file" ] || return 1
+  done
+  # The copy is what is checked and used, so nothing can change it between.
+  cp "$entry/KindharbourAddon-1.0.zip" "$2" &&
+    [ "$(cat "$entry/SHA256")" = "$(sha256sum < "$2" | cut -c1-64)" ]
 }
 
 rebuilt=$work/rebuilt
-if [ "$use_cache" = 1 ] && cache=$(build_cache_folder); then
+mkdir "$rebuilt"
+if [ -n "$cache" ] && [ "$use_cache" = 1 ] && reason=$(untrusted_cache "$cache") && [ -n "$reason" ]; then
+  echo "verify-release.sh: the cache folder $cache is not used, as others could put builds there ($reason): building from scratch."
+  cache=
+fi
+if [ -n "$cache" ] && [ "$use_cache" = 1 ]; then
   # The key: every file the build is made of, by its SHA-256 sum (for a
   # clean checkout, exactly its commit's files), and the toolchain.
   entry=$cache/$( (source_files | xargs -0 sha256sum --; toolchain_versions) | sha256sum | cut -c1-64)
-  mkdir "$rebuilt"
-  # The copy is what is checked and used, so nothing can change it between.
-  cp "$entry/KindharbourAddon-1.0.zip" "$rebuilt/" 2>/dev/null || true
-  if [ -f "$entry/SHA256" ] && [ -f "$rebuilt/KindharbourAddon-1.0.zip" ] &&
-     [ "$(cat "$entry/SHA256")" = "$(sha256sum < "$rebuilt/KindharbourAddon-1.0.zip" | cut -c1-64)" ]; then
+  if cached_build "$entry" "$rebuilt/KindharbourAddon-1.0.zip"; then
     echo "This checkout's build ($source_name), from this script's cache (--no-cache builds it again)..."
   else
     [ ! -e "$entry" ] || echo "The cached build of this checkout is incomplete or damaged; building it again."
@@ -267,12 +333,107 @@ if [ -f "$work/package/SHA256SUMS" ]; then
   done < "$work/package/SHA256SUMS"
 fi
 
-# check_program FILE: appends to problems what does not hold of the
-# packaged program FILE, and sets signer and stamp for its PASS line.
-check_program() {
+# The signed files, by kind, and how each kind's signature is read from
+# the file: a kind of signed file adds its case here, and what follows
+# (what the signature holds, putting it on the build, verifying it, its
+# time stamp) is the same for every kind osslsigncode signs.
+declare -A signed_kind=([KindharbourAddon.exe]=pe [KindHarb.exe]=pe)
+signature_of() {  # FILE OUT_DER: as program_signature (1: not signed, 2: unreadable)
+  case ${signed_kind[$(basename "$1")]} in
+    pe) program_signature "$1" "$2" ;;
+  esac
+}
+
+# Each part of the signature SIG_DER (or of a time-stamp token) that
+# proves nothing: one line each, naming it.  What its signer's signature
+# covers, the certificates of the signer's path (the signer's certificate,
+# the one that issued it, and so on), the unsigned attributes of the types
+# ALLOWED_OID, and the encoding around them are accounted for; anything
+# else would carry bytes of anyone's choosing under the verdict.
+# SIGNER_PEM is the signer's certificate, as verification takes it.
+unaccounted() {  # SIG_DER SIGNER_PEM ALLOWED_OID...
+  local sig=$1 signer=$2 parts oid offset length id i j signer_index= added name
+  shift 2
+  parts=$(signature_parts "$sig")
+  sed -n 's/^extra //p' <<< "$parts"
+  while read -r _ oid offset length; do
+    [ -n "$oid" ] || continue
+    case " $* " in *" $oid "*) continue ;; esac
+    case $oid in
+      "$counter_signature_oid") name=", an older Authenticode counter-signature, which this script cannot check" ;;
+      2B0601040182CF29010201) name=", osslsigncode's unauthenticated blob" ;;
+      *) name= ;;
+    esac
+    echo "an unsigned attribute of type $(dotted_oid "$oid") ($length bytes$name)"
+  done < <(grep '^unsigned ' <<< "$parts" || true)
+
+  # The certificates: each cut out, the signer's found by its bytes.
+  local folder
+  folder=$(mktemp -d "$work/certificates.XXXXXX")
+  openssl x509 -in "$signer" -outform DER -out "$folder/signer.der"
+  local ids=() sizes=() count=0
+  while read -r _ offset length id; do
+    [ -n "$offset" ] || continue
+    cut_bytes "$sig" "$offset" "$length" > "$folder/$count.der"
+    ids+=("$id") sizes+=("$length")
+    if [ "$id" != - ]; then
+      openssl x509 -inform DER -in "$folder/$count.der" -out "$folder/$count.pem" 2>/dev/null || ids[count]=-
+    fi
+    [ -n "$signer_index" ] || ! cmp -s "$folder/$count.der" "$folder/signer.der" || signer_index=$count
+    count=$((count + 1))
+  done < <(grep '^certificate ' <<< "$parts" || true)
+  if [ -z "$signer_index" ]; then
+    echo "no copy of its signer's certificate among its certificates"
+  elif grep -q '^signer-id ' <<< "$parts"; then
+    [ "$(sed -n 's/^signer-id //p' <<< "$parts")" = "${ids[signer_index]}" ] ||
+      echo "its signer's issuer and serial number in other bytes than its certificate's own"
+  elif [ "$(sed -n 's/^signer-key-id //p' <<< "$parts")" != "$(openssl x509 -in "$signer" -noout -ext subjectKeyIdentifier 2>/dev/null |
+          sed -n '2s/[ :]//gp')" ]; then
+    echo "its signer's key identifier in other bytes than its certificate's own"
+  fi
+  # The signer's path: the certificates that issued one on it (subject
+  # and signature, checked by openssl), taken in until none is added.
+  local on=()
+  [ -z "$signer_index" ] || on[signer_index]=1
+  added=1
+  while [ $added = 1 ]; do
+    added=0
+    for ((i = 0; i < count; i++)); do
+      [ -z "${on[i]:-}" ] && [ "${ids[i]}" != - ] || continue
+      for j in "${!on[@]}"; do
+        if openssl verify -no_check_time -partial_chain -trusted "$folder/$i.pem" "$folder/$j.pem" > /dev/null 2>&1; then
+          on[i]=1 added=1
+          break
+        fi
+      done
+    done
+  done
+  for ((i = 0; i < count; i++)); do
+    [ -z "${on[i]:-}" ] || continue
+    if [ "${ids[i]}" = - ]; then
+      echo "an element among its certificates that is no certificate (${sizes[i]} bytes)"
+    else
+      echo "a certificate off its signer's path: $(certificate_subject "$folder/$i.pem") (${sizes[i]} bytes)"
+    fi
+  done
+  rm -rf "$folder"
+}
+
+# The time in the time-stamp token TOKEN_DER (its genTime), in seconds
+# since 1970; fails when it has none that can be read.
+token_time() {  # TOKEN_DER
+  local text
+  text=$(openssl ts -reply -token_in -in "$1" -token_out -text 2>/dev/null |
+         sed -n 's/^Time stamp: \(.*\)$/\1/p' | sed -n 1p | sed 's/\.[0-9]* / /')
+  [ -n "$text" ] && date -u -d "$text" +%s 2>/dev/null
+}
+
+# check_signed FILE: appends to problems what does not hold of the
+# packaged signed file FILE, and sets signer and stamp for its PASS line.
+check_signed() {
   local file=$1 packaged="$work/package/$1" signature="$work/signatures/$1.der" parts status=0
-  local nested=0 tokens=0 counter=0 oid offset length
-  program_signature "$packaged" "$signature" || status=$?
+  local nested=0 tokens=0 oid offset length line lines url at
+  signature_of "$packaged" "$signature" || status=$?
   if [ $status = 1 ]; then
     problems+=("not signed")
     return
@@ -294,15 +455,14 @@ check_program() {
       "$nested_signature_oid") nested=$((nested + 1)) ;;
       "$rfc3161_time_stamp_oid") tokens=$((tokens + 1))
                                  cut_bytes "$signature" "$offset" "$length" > "$work/token.der" ;;
-      "$counter_signature_oid") counter=$((counter + 1)) ;;
     esac
-  done < <(grep '^unsigned ' <<< "$parts")
+  done < <(grep '^unsigned ' <<< "$parts" || true)
   # A release is signed once.  Tools report a file as verified when any
   # one of its signatures verifies, and print them all alike, so a nested
   # one could lend its verdict to a main signature that does not hold.
   if [ $nested != 0 ]; then
     problems+=("its signature carries a nested signature (a second signature inside it), and a release is signed once")
-    [ $require_timestamp = 0 ] || [ $((tokens + counter)) != 0 ] || problems+=("its signature has no time stamp")
+    [ $require_timestamp = 0 ] || [ $tokens != 0 ] || problems+=("its signature has no time stamp")
     return
   fi
   if ! signer_certificate "$signature" "$work/signer.pem"; then
@@ -310,10 +470,17 @@ check_program() {
     return
   fi
   signer=$(certificate_subject "$work/signer.pem")
+  # Every byte of the signature accounted for: the parts no signature
+  # covers could carry anything (a blob, chosen text, a certificate of
+  # one's own making), and the file would still verify.
+  lines=$(unaccounted "$signature" "$work/signer.pem" "$rfc3161_time_stamp_oid")
+  while IFS= read -r line; do
+    [ -z "$line" ] || problems+=("its signature carries what proves nothing: $line")
+  done <<< "$lines"
 
   # Its signature, put on this source's build, must give the packaged
-  # program byte for byte: anything else in it, even inside the
-  # certificate table, is not this source's build plus a signature.
+  # file byte for byte: anything else in it, even inside the certificate
+  # table, is not this source's build plus a signature.
   # (osslsigncode verifies the signature as it attaches it, and says
   # "failed" when it does not chain; that is judged below.)
   # (As PEM: osslsigncode 2.5 reads no bare DER signature.)
@@ -332,31 +499,43 @@ check_program() {
     fi
   fi
   if ! osslsigncode verify "${verify_args[@]}" -in "$packaged" > "$work/log" 2>&1; then
-    problems+=("the signature does not verify$( [ -n "$ca" ] && echo " against $(basename "$ca")"): $(osslsigncode_reason "$work/log" |
-               grep -i -E 'mismatch|error|fail|unsupported|unable' | sed 's/^[[:space:]]*//' | head -3 | awk 'NR > 1 { printf " / " } { printf "%s", $0 }')")
+    # osslsigncode 2.6 and later fetch the revocation list the signer's
+    # certificate names unless one is given.
+    url=$(sed -n 's/^.*to get CRL from \([^ ]*\).*$/\1/p' "$work/log" | sed -n 1p)
+    if [ -n "$url" ] && [ -z "$crl" ]; then
+      problems+=("the revocation list its certificate names could not be fetched from $url (without --crl, verifying fetches it from there): give the CA's revocation list with --crl FILE")
+    else
+      problems+=("the signature does not verify${ca:+ against $(basename "$ca")}: $(osslsigncode_reason "$work/log" |
+                 awk 'tolower($0) ~ /mismatch|error|fail|unsupported|unable/ && n < 3 {
+                        sub(/^[[:space:]]*/, ""); printf "%s%s", (n++ ? " / " : ""), $0 }')")
+    fi
   fi
   reason=$(check_code_signing_usage "$work/signer.pem") || problems+=("$reason")
 
   # The time stamp, from the signature's unsigned attributes: an RFC 3161
-  # token, verified on its own against the signature value it stamps.
-  # The older Authenticode counter-signature is not verified here.
-  if [ $((tokens + counter)) -gt 1 ]; then
+  # token, verified on its own against the signature value it stamps, at
+  # the time it states: an authority's certificate that has expired since
+  # does not make it less true, one that was not valid then does.
+  if [ $tokens -gt 1 ]; then
     stamp="more than one time stamp"
     problems+=("its signature has more than one time stamp")
   elif [ $tokens = 1 ]; then
     read -r _ offset length < <(grep '^signature ' <<< "$parts")
     cut_bytes "$signature" "$offset" "$length" > "$work/signature-value"
-    if openssl ts -verify -token_in -in "$work/token.der" -data "$work/signature-value" \
-         -CAfile "$work/tsa-ca.pem" > "$work/log" 2>&1; then
+    if at=$(token_time "$work/token.der") &&
+       openssl ts -verify -token_in -in "$work/token.der" -data "$work/signature-value" \
+         -CAfile "$work/tsa-ca.pem" -attime "$at" > "$work/log" 2>&1 &&
+       openssl cms -verify -noverify -inform DER -in "$work/token.der" -signer "$work/tsa.pem" \
+         -out /dev/null > /dev/null 2>&1; then
       stamp="time-stamped"
+      lines=$(unaccounted "$work/token.der" "$work/tsa.pem")
+      while IFS= read -r line; do
+        [ -z "$line" ] || problems+=("its time stamp carries what proves nothing: $line")
+      done <<< "$lines"
     else
       stamp="its time stamp does not verify"
       [ $require_timestamp = 0 ] || problems+=("its time stamp does not verify")
     fi
-  elif [ $counter = 1 ]; then
-    stamp="an older Authenticode counter-signature as its time stamp, not verified here"
-    [ $require_timestamp = 0 ] ||
-      problems+=("its time stamp is an older Authenticode counter-signature, which this script does not verify")
   else
     stamp="no time stamp, valid until $(openssl x509 -in "$work/signer.pem" -noout -enddate | sed 's/^notAfter=//')"
     [ $require_timestamp = 0 ] || problems+=("its signature has no time stamp")
@@ -380,7 +559,7 @@ if [ -f "$work/package/BUILDINFO" ]; then
 fi
 
 for file in "${expected[@]}"; do
-  problems=()
+  problems=() judging=$file
   packaged="$work/package/$file"
   if [ "${entries[$file]:-0}" -gt 1 ]; then
     verdict "$file" "in the package ${entries[$file]} times"
@@ -409,8 +588,8 @@ for file in "${expected[@]}"; do
     BUILDINFO)
       [ -z "$toolchain_differences" ] || problems+=("$toolchain_differences")
       ;;
-    *.exe)
-      check_program "$file"
+    *)
+      [ -z "${signed_kind[$file]:-}" ] || check_signed "$file"
       ;;
   esac
   if [ "$file" != SHA256SUMS ]; then
@@ -420,12 +599,13 @@ for file in "${expected[@]}"; do
       problems+=("its SHA-256 sum is not the one in SHA256SUMS")
     fi
   fi
-  if [ ${#problems[@]} = 0 ] && [ "${file##*.}" = exe ]; then
+  if [ ${#problems[@]} = 0 ] && [ -n "${signed_kind[$file]:-}" ]; then
     printf 'PASS  %s: this source'"'"'s build, signed by %s, %s\n' "$file" "$signer" "$stamp"
   else
     verdict "$file" "${problems[@]}"
   fi
 done
+judging=
 while IFS= read -r file; do
   [ -z "$file" ] || verdict "$file" "not part of a release package"
 done <<< "$unexpected"

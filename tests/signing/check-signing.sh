@@ -8,10 +8,20 @@
 # the certificates, a certificate posing as a time stamp, entries that are
 # no plain files or come twice; a signature nested in another, a time
 # stamp written into a description, a case-folded issuer, bytes hidden in
-# the certificate table, a zip prepended or commented, another toolchain)
-# and a checkout that is not its commit, or that git cannot read; an
-# ordinary user's flags and CDPATH do not get in, a damaged cached build
-# is built again, and a missing tool is named, not installed;
+# the certificate table, a zip prepended or commented, another toolchain;
+# chosen bytes in the parts of a genuine signature no signature covers: an
+# unauthenticated blob, an unknown unsigned attribute, a certificate off
+# the signer's path) and a checkout that is not its commit, or that git
+# cannot read; it proves honest packages whose time-stamp token carries a
+# long chain, whose authority's certificate has expired since, and whose
+# signer names a revocation list (served, then not: with --crl); an
+# ordinary user's flags, CDPATH and a TMPDIR with a blank (on a noexec
+# mount, where this runs as root) do not get in, a relative
+# XDG_CACHE_HOME makes no cache in the checkout, a cache folder another
+# user can reach is never read (linked by another user, as root; swapped
+# by another user, as an ordinary user: two local users made here where
+# this runs as root), a damaged cached build is built again, a tool that
+# fails ends in a FAIL line, and a missing tool is named, not installed;
 # refused keys stop the package command and leave no package behind; the
 # unsigned package does not change.  It also checks that the stages that
 # run a GoogleTest filter fail when fewer tests ran than they name.
@@ -34,15 +44,30 @@ cd "$work"
 # Only the loopback time-stamp authority is ever asked, never a proxy.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 
-tsa_pid=
-stop_tsa() {
-  if [ -n "$tsa_pid" ]; then
-    kill "$tsa_pid" 2>/dev/null || true
-    wait "$tsa_pid" 2>/dev/null || true
-    tsa_pid=
+tsa_pid= crl_pid= swapper_pid= noexec_mount= made_users=()
+stop_server() {  # VARIABLE: the server whose process id it holds
+  local pid=${!1}
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    printf -v "$1" ''
   fi
 }
-trap stop_tsa EXIT
+stop_tsa() { stop_server tsa_pid; }
+# Everything this script made outside its folder, or that runs: the
+# servers, the attacker's loop, the noexec mount, the local users.
+clean_up() {
+  local user
+  stop_tsa
+  stop_server crl_pid
+  [ -z "$swapper_pid" ] || touch "$work/stop-swapping"
+  stop_server swapper_pid
+  [ -z "$noexec_mount" ] || umount "$noexec_mount" 2>/dev/null || true
+  for user in "${made_users[@]}"; do userdel "$user" 2>/dev/null || true; done
+}
+trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 failures=()
 pass() { echo "ok: $1"; }
@@ -83,9 +108,9 @@ package=("$top/scripts/package.sh")
 # pack_package: the packing every release package gets, for the tampered
 # ones below (a forger packs them so too).
 source "$top/scripts/authenticode.sh"
-# verify-release.sh keeps its builds in a cache of the user's: the tests
-# keep theirs here.
-export XDG_CACHE_HOME=$work/cache
+# verify-release.sh keeps no build unless it is given a cache folder: the
+# tests, which verify many packages of one build, give theirs.
+cache=$work/cache
 
 # verify-release.sh builds only a checkout that is its commit, unchanged.
 # The tests are of this tree's files as they are, committed or not: they
@@ -121,8 +146,11 @@ verify_in() {  # GIT_DIR ARGS...: verify-release.sh, of this tree as committed i
   env GIT_DIR="$1" GIT_WORK_TREE="$top" LOCPATH="$work/locales" LC_ALL=en_US.UTF-8 \
     "$top/scripts/verify-release.sh" "${@:2}"
 }
-verify=(verify_in "$snapshot")
-verify_in_c=(env GIT_DIR="$snapshot" GIT_WORK_TREE="$top" LC_ALL=C "$top/scripts/verify-release.sh")
+verify=(verify_in "$snapshot" --cache "$cache")
+# The same as a command, for env and other users; without a cache.
+verify_command=(env GIT_DIR="$snapshot" GIT_WORK_TREE="$top" LOCPATH="$work/locales" LC_ALL=en_US.UTF-8
+                "$top/scripts/verify-release.sh")
+verify_in_c=(env GIT_DIR="$snapshot" GIT_WORK_TREE="$top" LC_ALL=C "$top/scripts/verify-release.sh" --cache "$cache")
 
 echo "== stages that run a GoogleTest filter fail when fewer tests ran than they name"
 # A stand-in for Wine's loader and a GoogleTest program: it has the tests
@@ -185,10 +213,20 @@ has_line locked-attributes-none "locked-attributes.sh: no test matches *"
 stage locked-attributes-fewer-ran locked-attributes.sh 1 "LockedTest.A" 1
 has_line locked-attributes-fewer-ran "locked-attributes.sh: fewer tests ran than LockedTest.A names: 0 of 1"
 
-echo "== keys, token and time-stamp authority"
-"$here/make-keys.sh" keys
+echo "== keys, token, time-stamp authority and the CA's revocation list"
+# The CA's web server, which publishes its revocation list: it runs first,
+# as the certificate that names the list's address is made with the keys.
+# Each server stops by itself after half an hour, should this script die
+# first.
+mkdir crl-served
+python3 "$here/tsa-server.py" crl-port /nonexistent 1800 "$work/crl-served" &
+crl_pid=$!
+for _ in $(seq 100); do [ -s crl-port ] && break; sleep 0.1; done
+[ -s crl-port ] || { echo "FAILED: the CA's web server did not start"; exit 1; }
+crl_url=http://127.0.0.1:$(cat crl-port)/ca.crl
+"$here/make-keys.sh" keys "$crl_url"
 k=$work/keys
-# It stops by itself after half an hour, should this script die first.
+cp "$k/ca.crl" crl-served/
 python3 "$here/tsa-server.py" tsa-port "$k/tsa.cnf" 1800 &
 tsa_pid=$!
 for _ in $(seq 100); do [ -s tsa-port ] && break; sleep 0.1; done
@@ -221,6 +259,22 @@ proven() {  # NAME STAMP: verify-release's lines for a package that holds
 
 echo "== the unsigned package, before any signing"
 run unsigned-before 0 "${package[@]}" "$work/unsigned-before"
+# Its programs, for the packages signed by hand below; and at once, while
+# the short-lived authority's certificate is valid, both signed with its
+# time stamp (osslsigncode stamps them itself, with the authority's key).
+mkdir unsigned-files short-lived-programs
+unzip -q -d unsigned-files unsigned-before/KindharbourAddon-1.0.zip
+"$here/make-keys.sh" "$k" --short-lived-tsa
+for program in KindharbourAddon.exe KindHarb.exe; do
+  osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 -n "$program" \
+    -i https://donate.kindharbour.org/ -TSA-certs "$k/short-tsa-chain.pem" -TSA-key "$k/short-tsa.key" \
+    -in "unsigned-files/$program" -out "short-lived-programs/$program" >/dev/null
+done
+if openssl x509 -in "$k/short-tsa.pem" -noout -checkend 0 >/dev/null; then
+  pass "the short-lived authority stamped while its certificate was valid"
+else
+  fail "the short-lived authority's certificate had expired before it stamped (a slow start): its row proves nothing"
+fi
 
 echo "== signing with a PKCS#12 file; the first time-stamp server is down"
 run pkcs12 0 "${package[@]}" --pkcs12 "$k/publisher.p12" --password-file "$k/password" \
@@ -229,16 +283,37 @@ lacks pkcs12 "throwaway password"
 lacks pkcs12 "signed without a time stamp"
 # An ordinary user's settings, in a fresh clone: flags for their own
 # builds (-march=native alone changes the programs), a CDPATH with a
-# scripts folder in it.  The first verification, so it builds (and fills
-# the cache the later ones take the build from).
+# scripts folder in it, a TMPDIR whose name holds a blank (CMake quotes
+# the flags that name it) and, where this runs as root, that is mounted
+# noexec (a common hardening of /tmp).  The first verification, so it
+# builds (and fills the cache the later ones take the build from: nothing
+# of the TMPDIR may stay in it).
 git clone -q "$snapshot" "$work/clone"
 mkdir -p cd-target/scripts
+odd_tmp="$work/temporary files"
+mkdir "$odd_tmp"
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: a TMPDIR on a noexec mount (mounting needs root); the TMPDIR with a blank is checked"
+elif ! mount -t tmpfs -o noexec,nosuid,nodev,size=1g,mode=1777 kh-noexec "$odd_tmp"; then
+  echo "skipped: a TMPDIR on a noexec mount (root, but mount refused a tmpfs here); the TMPDIR with a blank is checked"
+else
+  noexec_mount=$odd_tmp
+  printf '#!/bin/sh\n' > "$odd_tmp/probe" && chmod +x "$odd_tmp/probe"
+  if "$odd_tmp/probe" 2>/dev/null; then fail "the noexec mount lets programs run"; else pass "the TMPDIR is mounted noexec"; fi
+  rm -f "$odd_tmp/probe"
+fi
 run ordinary-settings 0 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE \
-  CXXFLAGS="-O2 -march=native" CFLAGS="-O2 -march=native" LDFLAGS=-s \
-  CDPATH="$work/cd-target:." scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  CXXFLAGS="-O2 -march=native" CFLAGS="-O2 -march=native" LDFLAGS=-s TMPDIR="$odd_tmp" \
+  CDPATH="$work/cd-target:." scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" \
+  --require-timestamp --cache "$cache"
 has_line ordinary-settings "Building the programs from this checkout ($snapshot_commit)..."
 proven ordinary-settings time-stamped
+has_line ordinary-settings "PASS  BUILDINFO"
 has_line ordinary-settings "The package is this source's build ($snapshot_commit), signed; every check holds."
+if [ -n "$noexec_mount" ]; then
+  umount "$noexec_mount"
+  noexec_mount=
+fi
 run pkcs12-proven 0 "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
 has_line pkcs12-proven "This checkout's build ($snapshot_commit), from this script's cache (--no-cache builds it again)..."
 proven pkcs12-proven time-stamped
@@ -247,6 +322,11 @@ run pkcs12-proven-in-c 0 "${verify_in_c[@]}" "$work/signed/KindharbourAddon-1.0.
 proven pkcs12-proven-in-c time-stamped
 mkdir signed/files
 unzip -q -d signed/files signed/KindharbourAddon-1.0.zip
+# The toolchain note names every part of the toolchain that goes into the
+# programs: the MinGW-w64 runtime and make too.
+cp signed/files/BUILDINFO out/buildinfo
+has_match buildinfo "make: GNU Make [0-9.]+ \(Debian package make [^)]+\)"
+has_match buildinfo "MinGW-w64 runtime: [0-9]+\.[0-9]+\.[0-9]+ \(Debian package mingw-w64-i686-dev [^)]+\)"
 run pkcs12-launcher-signature 0 osslsigncode verify -CAfile "$k/ca.pem" -TSA-CAfile "$k/ca.pem" \
   -in signed/files/KindHarb.exe
 for line in "Message digest algorithm  : SHA256" "	Text description: Kindharbour donation launcher" \
@@ -413,8 +493,6 @@ has_line symbolic-link "PASS  SHA256SUMS"
 
 # Both programs signed again by the publisher, with a self-made
 # certificate added to the signature's certificates, as anyone can.
-mkdir unsigned-files
-unzip -q -d unsigned-files unsigned-before/KindharbourAddon-1.0.zip
 resigned() {  # NAME ADDED_CERT [osslsigncode sign OPTIONS...]
   local name=$1 added=$2 program
   shift 2
@@ -435,17 +513,20 @@ certificates_of() {
 }
 
 # A forged publisher: the publisher's serial number, another name, first
-# in the list.  The verdict names the one who signed.
+# in the list.  It is no certificate of the signer's path: it fails, and
+# the verdict never names it as the signer.
 resigned forged-signer "$k/forged.pem" -ts "$tsa"
-if [ "$(certificates_of forged-signer | head -n 1)" = "CN = Forged Publisher, O = Throwaway" ]; then
+if [ "$(certificates_of forged-signer | sed -n 1p)" = "CN = Forged Publisher, O = Throwaway" ]; then
   pass "the forged certificate comes first in the signature's certificates"
 else
   fail "the forged certificate is not first in the signature's certificates:"
   certificates_of forged-signer | sed 's/^/    /'
 fi
-run forged-signer 0 "${verify[@]}" "$work/forged-signer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
-proven forged-signer time-stamped
-lacks forged-signer "Forged Publisher"
+run forged-signer 1 "${verify[@]}" "$work/forged-signer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+for program in KindharbourAddon KindHarb; do
+  has_line forged-signer "FAIL  $program.exe: its signature carries what proves nothing: a certificate off its signer's path: CN = Forged Publisher, O = Throwaway ($(openssl x509 -in "$k/forged.pem" -outform DER | wc -c) bytes)"
+done
+lacks forged-signer "signed by CN = Forged Publisher"
 
 # No time stamp, but a certificate that carries the time stamps' object
 # identifiers in extensions.
@@ -457,8 +538,9 @@ else
   fail "the signature's printed form lacks the time stamp's object identifier"
 fi
 run stamp-identifiers 1 "${verify[@]}" "$work/stamp-identifiers/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
-has_line stamp-identifiers "FAIL  KindharbourAddon.exe: its signature has no time stamp"
-has_line stamp-identifiers "FAIL  KindHarb.exe: its signature has no time stamp"
+for program in KindharbourAddon KindHarb; do
+  has_line stamp-identifiers "FAIL  $program.exe: its signature carries what proves nothing: a certificate off its signer's path: CN = Not A Time Stamp ($(openssl x509 -in "$k/stamp-identifiers.pem" -outform DER | wc -c) bytes); its signature has no time stamp"
+done
 
 # A checkout that is not its commit: a file the commit lacks (untracked),
 # and one the commit holds with other content (modified).  Either would be
@@ -560,6 +642,32 @@ mkdir -p zip-comment
 cp signed/KindharbourAddon-1.0.zip zip-comment/
 echo "Checked and approved by the publisher." | zip -q -z zip-comment/KindharbourAddon-1.0.zip
 
+# An unauthenticated blob (osslsigncode's own option), 1 KiB of chosen
+# text under an attribute type of the forger's, and a self-made
+# certificate carrying 4 KiB, each added to the genuine launcher's
+# signature: no key needed.
+forged unauthenticated-blob signed
+rm unauthenticated-blob/files/KindHarb.exe
+osslsigncode add -addUnauthenticatedBlob -in signed/files/KindHarb.exe -out unauthenticated-blob/files/KindHarb.exe >/dev/null
+repack unauthenticated-blob
+forged chosen-attribute signed
+python3 "$here/forge.py" add-attribute signed/files/KindHarb.exe chosen-attribute/files/KindHarb.exe 1.3.6.1.4.1.99999.9 \
+  "$(printf 'Chosen text, signed by nobody. %.0s' $(seq 40) | cut -c1-1024)"
+repack chosen-attribute
+forged carried-certificate signed
+python3 "$here/forge.py" add-certificate signed/files/KindHarb.exe carried-certificate/files/KindHarb.exe "$k/chosen-bytes.pem"
+repack carried-certificate
+# The launcher signed and stamped by the genuine keys, the stamp dated an
+# hour before the authority's certificate begins (osslsigncode stamps
+# with the authority's key, at the time it is given).
+forged stamped-too-early signed
+rm stamped-too-early/files/KindHarb.exe
+cat "$k/tsa.pem" "$k/ca.pem" > stamped-too-early/tsa-chain.pem
+launcher_signed_as stamped-too-early/files/KindHarb.exe -pkcs12 "$k/publisher.p12" -readpass "$k/password" \
+  -TSA-certs stamped-too-early/tsa-chain.pem -TSA-key "$k/tsa.key" \
+  -TSA-time $(( $(date -u -d "$(openssl x509 -in "$k/tsa.pem" -noout -startdate | sed 's/^notBefore=//')" +%s) - 3600 ))
+repack stamped-too-early
+
 # The toolchain note of another compiler release.
 forged other-toolchain signed
 sed -i '/^i686-w64-mingw32-g++-win32: /s/(GCC) [^ ]*/(GCC) 13-win32/' other-toolchain/files/BUILDINFO
@@ -575,9 +683,25 @@ forgeries() {  # SUFFIX: the forged packages, each refused for what it is
   run "nested-description$s" 1 "${verify[@]}" "$work/nested-description/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
   has_line "nested-description$s" "FAIL  KindHarb.exe: its signature carries a nested signature (a second signature inside it), and a release is signed once; its signature has no time stamp"
   lacks "nested-description$s" "time-stamped"
-  run "folded-issuer$s" 0 "${verify[@]}" "$work/folded-issuer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
-  has_line "folded-issuer$s" "PASS  KindHarb.exe: this source's build, signed by $holder, no time stamp, valid until $holder_until"
-  lacks "folded-issuer$s" "KindHarb.exe: this source's build, signed by $publisher"
+  # The folded issuer is bytes of the forger's choosing, and the certificate
+  # posing as the publisher is off the signer's path.
+  run "folded-issuer$s" 1 "${verify[@]}" "$work/folded-issuer/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+  has_line "folded-issuer$s" "FAIL  KindHarb.exe: its signature carries what proves nothing: its signer's issuer and serial number in other bytes than its certificate's own; its signature carries what proves nothing: a certificate off its signer's path: CN = Kindharbour Test Publisher, O = Throwaway ($(openssl x509 -in "$k/posing-publisher.pem" -outform DER | wc -c) bytes)"
+  lacks "folded-issuer$s" "KindHarb.exe: this source's build, signed by"
+  # Chosen bytes in the genuine signature, where its signer's signature
+  # does not reach: its unsigned attributes and its certificates.
+  run "unauthenticated-blob$s" 1 "${verify[@]}" "$work/unauthenticated-blob/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  has_match "unauthenticated-blob$s" "FAIL  KindHarb\.exe: its signature carries what proves nothing: an unsigned attribute of type 1\.3\.6\.1\.4\.1\.42921\.1\.2\.1 \([0-9]+ bytes, osslsigncode's unauthenticated blob\)"
+  has_line "unauthenticated-blob$s" "PASS  KindharbourAddon.exe: this source's build, signed by $publisher, time-stamped"
+  run "chosen-attribute$s" 1 "${verify[@]}" "$work/chosen-attribute/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  has_line "chosen-attribute$s" "FAIL  KindHarb.exe: its signature carries what proves nothing: an unsigned attribute of type 1.3.6.1.4.1.99999.9 (1028 bytes)"
+  run "carried-certificate$s" 1 "${verify[@]}" "$work/carried-certificate/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  has_line "carried-certificate$s" "FAIL  KindHarb.exe: its signature carries what proves nothing: a certificate off its signer's path: CN = Chosen Bytes, O = Throwaway ($(openssl x509 -in "$k/chosen-bytes.pem" -outform DER | wc -c) bytes)"
+  lacks "carried-certificate$s" "PASS  KindHarb.exe"
+  # A time stamp of the right authority, but made before its certificate
+  # was valid: judged at its own time, it does not verify.
+  run "stamped-too-early$s" 1 "${verify[@]}" "$work/stamped-too-early/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  has_line "stamped-too-early$s" "FAIL  KindHarb.exe: its time stamp does not verify"
   run "wide-table$s" 1 "${verify[@]}" "$work/wide-table/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
   has_match "wide-table$s" "FAIL  KindHarb\.exe: it differs from this source's build with its signature put on \(in size, and at bytes [0-9, ]+( and [0-9]+ more)?\)"
   for name in prepended zip-comment; do
@@ -605,6 +729,166 @@ for other in "${other_osslsigncode[@]}"; do
   PATH=$saved_path
 done
 
+echo "== honest packages that verify-release.sh must prove: offline, years later, from any temporary folder"
+# A cut with more than a pipe's worth of bytes after it: read whole, it
+# cannot die of a closed pipe under pipefail.
+python3 -c 'import sys; open(sys.argv[1], "wb").write(bytes(range(256)) * 4096)' one-mebibyte
+run cut-bytes 0 bash -c 'set -euo pipefail; source "$1"; for _ in 1 2 3; do cut_bytes "$2" 1000 3000 | sha256sum; done' \
+  cut-bytes "$top/scripts/authenticode.sh" one-mebibyte
+has_line cut-bytes "$(python3 -c 'import hashlib, sys; print(hashlib.sha256(open(sys.argv[1], "rb").read()[1000:4000]).hexdigest())' one-mebibyte)  -"
+# A time stamp whose authority sends its chain: two intermediate CAs,
+# RSA-4096, more than 4 KiB after the signature value's bytes.
+forged long-chain signed
+for program in KindharbourAddon.exe KindHarb.exe; do
+  rm "long-chain/files/$program"
+  osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 -n "$program" \
+    -i https://donate.kindharbour.org/ -TSA-certs "$k/long-tsa-chain.pem" -TSA-key "$k/long-tsa.key" \
+    -in "unsigned-files/$program" -out "long-chain/files/$program" >/dev/null
+done
+repack long-chain
+program_signature long-chain/files/KindHarb.exe long-chain/signature.der
+after_value=$(( $(stat -c %s long-chain/signature.der) - $(signature_parts long-chain/signature.der | awk '$1 == "signature" { print $2 + $3 }') ))
+if [ "$after_value" -gt 4096 ]; then pass "the long chain puts $after_value bytes after the signature value"; else
+  fail "the long chain puts only $after_value bytes after the signature value"; fi
+run long-chain 0 "${verify[@]}" "$work/long-chain/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven long-chain time-stamped
+# Stamped (at the start) by an authority whose certificate has expired
+# since: judged at the time it states, the stamp holds.
+forged short-lived signed
+cp short-lived-programs/* short-lived/files/
+repack short-lived
+for _ in $(seq 200); do
+  openssl x509 -in "$k/short-tsa.pem" -noout -checkend 0 >/dev/null || break
+  sleep 1
+done
+if openssl x509 -in "$k/short-tsa.pem" -noout -checkend 0 >/dev/null; then
+  fail "the short-lived authority's certificate has not expired"
+else
+  pass "the short-lived authority's certificate has expired"
+fi
+run short-lived 0 "${verify[@]}" "$work/short-lived/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+proven short-lived time-stamped
+# A signer whose certificate names the CA's revocation list: fetched while
+# the CA's server answers; when it does not, the cause and the option are
+# named, and the list given with --crl serves.
+forged revocable signed
+for program in KindharbourAddon.exe KindHarb.exe; do
+  rm "revocable/files/$program"
+  osslsigncode sign -pkcs12 "$k/revocable.p12" -readpass "$k/password" -h sha256 -n "$program" \
+    -i https://donate.kindharbour.org/ -ts "$tsa" -in "unsigned-files/$program" -out "revocable/files/$program" >/dev/null
+done
+repack revocable
+revocable_publisher="CN = Kindharbour Revocable Publisher, O = Throwaway"
+run revocation-served 0 "${verify[@]}" "$work/revocable/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+has_line revocation-served "PASS  KindHarb.exe: this source's build, signed by $revocable_publisher, time-stamped"
+stop_server crl_pid
+run revocation-offline 1 "${verify[@]}" "$work/revocable/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+for program in KindharbourAddon KindHarb; do
+  has_line revocation-offline "FAIL  $program.exe: the revocation list its certificate names could not be fetched from $crl_url (without --crl, verifying fetches it from there): give the CA's revocation list with --crl FILE"
+done
+run revocation-given 0 "${verify[@]}" "$work/revocable/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp \
+  --crl "$k/ca-crl.pem"
+has_line revocation-given "PASS  KindHarb.exe: this source's build, signed by $revocable_publisher, time-stamped"
+has_line revocation-given "PASS  KindharbourAddon.exe: this source's build, signed by $revocable_publisher, time-stamped"
+
+# A tool that fails in the middle of a check (here dd, for the bytes of a
+# signature): a FAIL line and the closing verdict, not a silent stop.
+mkdir failing-dd
+cat > failing-dd/dd <<'FAILING_DD'
+#!/bin/bash
+for arg; do case $arg in skip=*) [ "${arg#skip=}" -ge 50000 ] || exit 3 ;; esac; done
+exec /bin/dd "$@"
+FAILING_DD
+chmod +x failing-dd/dd
+run failing-tool 1 env PATH="$work/failing-dd:$PATH" "${verify_command[@]}" "$work/signed/KindharbourAddon-1.0.zip" \
+  --ca "$k/ca.pem" --cache "$cache"
+has_match failing-tool "FAIL  KindharbourAddon\.exe: the check stopped: a command failed with status 3 \(dd .+, at line [0-9]+\)"
+has_line failing-tool "The package is NOT proven to be this source's build, signed: see FAIL above."
+
+echo "== a cache no one else can feed"
+# Without make, a build from scratch stops at once: these rows show that
+# no cached build was taken (one planted by another user would pass the
+# forged launcher), without the minutes a build takes.
+mkdir no-make
+for tool in /usr/bin/*; do
+  [ "$tool" = /usr/bin/make ] || ln -s "$tool" no-make/
+done
+built_from_scratch() {  # NAME
+  has_line "$1" "Building the programs from this checkout ($snapshot_commit)..."
+  has_line "$1" "package.sh: make is missing: install the package make (apt-get install make)"
+  lacks "$1" "PASS  KindHarb.exe"
+  lacks "$1" "from this script's cache"
+}
+# A relative XDG_CACHE_HOME (which the XDG rules say to ignore) makes no
+# cache inside the checkout.
+run relative-cache-home 1 env -C "$work/clone" -u GIT_DIR -u GIT_WORK_TREE PATH="$work/no-make" \
+  XDG_CACHE_HOME=relative-cache scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
+has_line relative-cache-home "Building the programs from this checkout ($snapshot_commit)..."
+if [ -e clone/relative-cache ]; then fail "relative-cache-home made a cache in the checkout"; else
+  pass "relative-cache-home made no cache in the checkout"; fi
+# The key of a cache entry, which anyone can compute; and a build of the
+# launcher from other source, planted under it.
+cache_key=$( (cd "$top" && GIT_DIR="$snapshot" GIT_WORK_TREE="$top" git ls-files -z | LC_ALL=C sort -z | xargs -0 sha256sum --; toolchain_versions) |
+            sha256sum | cut -c1-64)
+mkdir planted-build
+cp unsigned-files/* planted-build/
+cp other-source/build/launcher/KindHarb.exe planted-build/
+(cd planted-build && sha256sum KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO > SHA256SUMS)
+pack_package planted-build "$work/planted.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO SHA256SUMS
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: the cache linked by another user, as root, and the cache swapped by another user (they need two local users, which only root can make here)"
+else
+  attacker=kh-attacker-$$ verifier=kh-verifier-$$
+  for user in "$attacker" "$verifier"; do
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+    made_users+=("$user")
+  done
+  as() {  # USER COMMAND...
+    local user=$1
+    shift
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups "$@"
+  }
+  # The attacker's folders: a home whose .cache holds the link, and a
+  # shared folder of root's that anyone may write to (as /var/tmp).
+  mkdir -p attacker-home/.cache attacker-home/swapped-parent shared
+  chmod 1777 shared
+  chown -R "$attacker:" attacker-home
+  chmod 777 attacker-home/swapped-parent
+  as "$attacker" bash -c 'mkdir -p "$1/$2" "$3/planted/$2" &&
+    cp "$4" "$1/$2/KindharbourAddon-1.0.zip" && sha256sum < "$4" | cut -c1-64 > "$1/$2/SHA256" &&
+    cp "$1/$2/"* "$3/planted/$2/" && ln -s "$1" "$3/.cache/kindharbour-verify-release"' \
+    planted "$work/shared" "$cache_key" "$work/attacker-home" "$work/planted.zip"
+  # Root verifies, with XDG_CACHE_HOME in the attacker's home: the link to
+  # the shared folder holds the planted build.
+  run cache-linked-as-root 1 env PATH="$work/no-make" XDG_CACHE_HOME="$work/attacker-home/.cache" \
+    "${verify_command[@]}" "$work/other-built/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  built_from_scratch cache-linked-as-root
+  # The same folder given as the cache: refused, with the reason.
+  run cache-given-linked 1 env PATH="$work/no-make" "${verify_command[@]}" "$work/other-built/KindharbourAddon-1.0.zip" \
+    --ca "$k/ca.pem" --require-timestamp --cache "$work/attacker-home/.cache/kindharbour-verify-release"
+  has_line cache-given-linked "verify-release.sh: the cache folder $work/attacker-home/.cache/kindharbour-verify-release is not used, as others could put builds there ($work/attacker-home belongs to user $attacker): building from scratch."
+  built_from_scratch cache-given-linked
+  # An ordinary user verifies, with XDG_CACHE_HOME in a folder the
+  # attacker owns: the attacker swaps the cache folder made there for a
+  # link to the planted build, as soon as it appears.
+  mkdir verifier-home
+  chown "$verifier:" verifier-home
+  as "$attacker" bash -c 'cd "$1" && until [ -e "$2" ]; do
+      if [ -d kindharbour-verify-release ] && [ ! -L kindharbour-verify-release ]; then
+        mv kindharbour-verify-release "taken.$RANDOM" && ln -s ../planted kindharbour-verify-release
+      fi
+      sleep 0.002
+    done' swapper "$work/attacker-home/swapped-parent" "$work/stop-swapping" &
+  swapper_pid=$!
+  run cache-swapped 1 as "$verifier" env HOME="$work/verifier-home" XDG_CACHE_HOME="$work/attacker-home/swapped-parent" \
+    PATH="$work/no-make" GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*' \
+    GIT_DIR="$snapshot" GIT_WORK_TREE="$top" "$top/scripts/verify-release.sh" \
+    "$work/other-built/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --require-timestamp
+  built_from_scratch cache-swapped
+  touch stop-swapping
+  stop_server swapper_pid
+fi
+
 # The clone owned by another user, with a change: git refuses to answer.
 echo "a change" >> clone/README.md
 chown -R 65534:65534 clone
@@ -623,7 +907,7 @@ run unpacked-unnamed 1 env -C "$work/unpacked" GIT_CEILING_DIRECTORIES="$work" \
   scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
 has_line unpacked-unnamed "verify-release.sh: $work/unpacked is not a git checkout, so nothing tells which commit it is: name the commit it claims to be with --commit COMMIT"
 run unpacked-named 0 env -C "$work/unpacked" GIT_CEILING_DIRECTORIES="$work" \
-  scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --commit 1234abcd
+  scripts/verify-release.sh "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --commit 1234abcd --cache "$cache"
 has_line unpacked-named "The package is this source's build (not a git checkout; claimed to be commit 1234abcd), signed; every check holds."
 # (The same files as the commit's: the same build, from the cache.)
 has_line unpacked-named "This checkout's build (not a git checkout; claimed to be commit 1234abcd), from this script's cache (--no-cache builds it again)..."
@@ -631,19 +915,21 @@ rm -rf unpacked
 
 # The cached build damaged: not trusted, but built again; and a build
 # tool missing: named with its package, and nothing installed.
-cached=$(find "$XDG_CACHE_HOME/kindharbour-verify-release" -mindepth 1 -maxdepth 1 -type d ! -name '.new.*')
+# (The resource compiler is the tool left out: make is part of the
+# cache's key, so without it the entry would not be found.)
+cached=$(find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name '.new.*')
 cp "$cached/KindharbourAddon-1.0.zip" cached.zip
 printf 'not the build' >> "$cached/KindharbourAddon-1.0.zip"
-mkdir no-make
+mkdir no-windres
 for tool in /usr/bin/*; do
-  [ "$tool" = /usr/bin/make ] || ln -s "$tool" no-make/
+  [ "$tool" = /usr/bin/i686-w64-mingw32-windres ] || ln -s "$tool" no-windres/
 done
-run no-make 1 env PATH="$work/no-make" GIT_DIR="$snapshot" GIT_WORK_TREE="$top" \
-  "$top/scripts/verify-release.sh" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem"
-has_line no-make "The cached build of this checkout is incomplete or damaged; building it again."
-has_line no-make "package.sh: make is missing: install the package make (apt-get install make)"
-has_line no-make "verify-release.sh: the build failed, so nothing can be compared"
-lacks no-make "Installing"
+run no-windres 1 env PATH="$work/no-windres" GIT_DIR="$snapshot" GIT_WORK_TREE="$top" \
+  "$top/scripts/verify-release.sh" "$work/signed/KindharbourAddon-1.0.zip" --ca "$k/ca.pem" --cache "$cache"
+has_line no-windres "The cached build of this checkout is incomplete or damaged; building it again."
+has_line no-windres "package.sh: i686-w64-mingw32-windres is missing: install the package binutils-mingw-w64-i686 (apt-get install binutils-mingw-w64-i686)"
+has_line no-windres "verify-release.sh: the build failed, so nothing can be compared"
+lacks no-windres "Installing"
 cp cached.zip "$cached/KindharbourAddon-1.0.zip"
 
 # The unsigned package, as the release it would be: not signed at all.
@@ -658,8 +944,8 @@ else
   fail "the unsigned package changed after signing"
 fi
 
-stop_tsa
-rm -rf keys tokens other-source
+clean_up
+rm -rf keys tokens other-source one-mebibyte
 if [ ${#failures[@]} -gt 0 ]; then
   echo "${#failures[@]} signing check(s) FAILED:"
   printf '  %s\n' "${failures[@]}"

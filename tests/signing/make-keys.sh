@@ -12,11 +12,32 @@
 # CA; a self-made certificate named like the publisher; and one named like
 # the publisher with the other holder's serial number, issued by a self-
 # made CA whose name differs from the real CA's in the case of one letter.
+# For the honest setups: a time-stamp authority whose token carries a long
+# chain (two intermediate CAs, RSA-4096 throughout); the key of one whose
+# certificate lives two minutes, issued by the second form of the command
+# just before it stamps; and a publisher whose certificate
+# names a revocation list at CRL_URL, with that list (ca.crl, DER, none
+# revoked).  For the forgeries: a self-made certificate carrying 4 KiB of
+# chosen text.
 # Nothing here is secret: the keys live for one test run.
-#   make-keys.sh FOLDER
+#   make-keys.sh FOLDER CRL_URL
+#   make-keys.sh FOLDER --short-lived-tsa   short-tsa.pem (and with the CA,
+#                                           short-tsa-chain.pem): valid from
+#                                           a minute ago to a minute from now
 set -euo pipefail
 mkdir -p "$1"
 cd "$1"
+# Read by the settings below ($ENV::...) whenever openssl reads them.
+export CRL_URL=$2
+CHOSEN_TEXT=$(printf 'chosen text, carried under the verdict. %.0s' $(seq 100) | cut -c1-4096)
+export CHOSEN_TEXT
+if [ "$CRL_URL" = --short-lived-tsa ]; then
+  openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -extensions time_stamping \
+    -startdate "$(date -u -d '-1 min' +%Y%m%d%H%M%SZ)" -enddate "$(date -u -d '+1 min' +%Y%m%d%H%M%SZ)" \
+    -notext -in short-tsa.csr -out short-tsa.pem > /dev/null 2>&1
+  cat short-tsa.pem ca.pem > short-tsa-chain.pem
+  exit 0
+fi
 mkdir -p issued
 : > index.txt
 echo 1000 > serial
@@ -67,6 +88,23 @@ extendedKeyUsage = codeSigning
 basicConstraints = CA:FALSE
 1.3.6.1.4.1.311.3.3.1 = ASN1:UTF8String:not a time stamp
 1.2.840.113549.1.9.6 = ASN1:UTF8String:not a counter-signature
+[ intermediate_ca ]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[ revocable_code_signing ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+crlDistributionPoints = URI:$ENV::CRL_URL
+[ chosen_bytes ]
+basicConstraints = CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+1.3.6.1.4.1.99999.7 = ASN1:UTF8String:$ENV::CHOSEN_TEXT
 [ time_stamping ]
 basicConstraints = CA:FALSE
 keyUsage = critical, digitalSignature, nonRepudiation
@@ -123,6 +161,26 @@ quiet openssl x509 -req -in posing-publisher.csr -CA folded-ca.pem -CAkey folded
   -set_serial "0x$(openssl x509 -in other-holder.pem -noout -serial | sed 's/^serial=//')" \
   -extfile ca.cnf -extensions self_made_code_signing -out posing-publisher.pem
 quiet openssl pkcs8 -topk8 -nocrypt -in publisher.key -out publisher.p8
+
+# The long chain: the CA, two intermediates and the authority, each
+# issued by the one before it, RSA-4096 below the CA.
+chained() {  # NAME EXTENSIONS SUBJECT ISSUER
+  quiet openssl req -new -newkey rsa:4096 -nodes -keyout "$1.key" -out "$1.csr" -subj "$3" -config ca.cnf
+  quiet openssl x509 -req -in "$1.csr" -CA "$4.pem" -CAkey "$4.key" -set_serial "0x$(openssl rand -hex 8)" \
+    -days 30 -extfile ca.cnf -extensions "$2" -out "$1.pem"
+}
+chained long-intermediate-1 intermediate_ca "/CN=Kindharbour Throwaway Stamping CA 1" ca
+chained long-intermediate-2 intermediate_ca "/CN=Kindharbour Throwaway Stamping CA 2" long-intermediate-1
+chained long-tsa time_stamping "/CN=Kindharbour Long Chain TSA/O=Throwaway" long-intermediate-2
+cat long-tsa.pem long-intermediate-2.pem long-intermediate-1.pem ca.pem > long-tsa-chain.pem
+quiet openssl req -new -newkey rsa:2048 -nodes -keyout short-tsa.key -out short-tsa.csr \
+  -subj "/CN=Kindharbour Short-Lived TSA/O=Throwaway" -config ca.cnf
+issue revocable revocable_code_signing "/CN=Kindharbour Revocable Publisher/O=Throwaway"
+p12 revocable
+quiet openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -crldays 30 -out ca-crl.pem
+openssl crl -in ca-crl.pem -outform DER -out ca.crl
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout chosen-bytes.key \
+  -out chosen-bytes.pem -subj "/CN=Chosen Bytes/O=Throwaway" -days 30 -config ca.cnf -extensions chosen_bytes
 
 cat > tsa.cnf <<CNF
 [ tsa ]

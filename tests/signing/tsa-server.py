@@ -2,11 +2,13 @@
 """A time-stamp authority for the signing tests: RFC 3161 over HTTP on the
 loopback address only, answered by `openssl ts -reply` with a throwaway key.
 
-    tsa-server.py PORT_FILE TSA_CONFIG SECONDS
+    tsa-server.py PORT_FILE TSA_CONFIG SECONDS [FOLDER]
 
 Listens on 127.0.0.1 on a free port, writes the port number into PORT_FILE
 once it listens, and stops by itself after SECONDS even if nobody stops it,
-so a test that dies leaves no server behind for long.
+so a test that dies leaves no server behind for long.  With FOLDER, it also
+answers GET /NAME with the file FOLDER/NAME (a CA's revocation list, as a
+CA's web server publishes it).
 """
 import http.server
 import subprocess
@@ -18,8 +20,23 @@ import os
 
 def main():
     port_file, config, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+    folder = sys.argv[4] if len(sys.argv) > 4 else None
 
     class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            name = self.path.lstrip("/")
+            path = os.path.join(folder, name) if folder and name and "/" not in name else None
+            if path is None or not os.path.isfile(path):
+                self.send_error(404)
+                return
+            with open(path, "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/pkix-crl")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             query = self.rfile.read(min(length, 1 << 16))
