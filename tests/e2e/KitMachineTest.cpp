@@ -82,7 +82,8 @@ TEST(KitMachine, ChoiceOfBrowserIsReadFromUserChoiceLatestFirst)
 // Writes into every place the runner saves, as the installer's and the
 // launcher's tests do, and checks each change took.  With KH_KIT_HOLD
 // naming a file, it then waits while that file exists (at most two
-// minutes), so that the kit's checks can stop or start a run meanwhile.
+// minutes), so that the kit's checks can stop or start a run meanwhile,
+// and then writes them all again.
 TEST(KitMachine, ChangesWhatTheKitPutsBack)
 {
     RegisterOpenRecorder(PathFromTestProgram("recorder.exe"));
@@ -111,6 +112,15 @@ TEST(KitMachine, ChangesWhatTheKitPutsBack)
         // The sign for the kit's checks that everything is changed.
         WriteBytes("C:\\e2e\\KIT-CHANGED.txt", written);
         PollUntil([&] { return !Exists(hold); }, Duration{120000});
+        // Then writes on, as a test program does: one its runner's end did
+        // not stop would write into the places after they were put back.
+        for (const std::string& file : files) {
+            MakeFolders(file.substr(0, file.find_last_of('\\')));
+            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            WriteBytes(file, written);
+        }
+        SetWinIniValue("Tallowmere", "username", std::nullopt);
+        SetWinIniValue("Tallowmere", "SWDIR", "C:\\Tessaly\\SW\\");
     }
 }
 

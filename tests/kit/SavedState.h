@@ -7,6 +7,7 @@
 // machine-wide mutex for its whole run, KitRunner.cpp).
 //
 //   (values)   Saved: when; User: the account whose HKCU keys are saved;
+//              Program: the test program running, "ID START_TIME";
 //              WinIni: WIN.INI's [Tallowmere] entries (REG_MULTI_SZ);
 //              WinIniSaved: whether there was a section (written last, so
 //              a save cut short restores no section)
@@ -16,6 +17,8 @@
 //              Folder; one that was there is renamed to Aside for the run,
 //              and the tests' own is deleted before it is renamed back
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -49,8 +52,21 @@ enum class PutBack {
 
 // Puts back what the saved state holds, prints a line saying so, and
 // deletes the saved state.  When something cannot be put back it prints
-// what.
-PutBack RestoreState();
+// what.  `leftovers` empty: the runner's own run ends, and what the tests
+// made in their places is deleted.  Otherwise the state is an earlier
+// run's: its test program still running is ended first, and whatever is
+// in the places now is moved into the folder `leftovers` (results\...),
+// never deleted: a person may have written there since.
+PutBack RestoreState(const std::wstring& leftovers = L"");
+
+// Records in the saved state the test program just started, by its id and
+// start time, so that the next run can end it if this runner is killed
+// and nothing else does (RestoreState).
+void RecordProgram(HANDLE process, DWORD id);
+
+// Whether WIN.INI has a [Tallowmere] section, an empty one or one of
+// comments only included: the host suite is set up here.
+bool HostConfigured();
 
 // The folders and files the tests make, for the refusal's text.
 std::vector<std::wstring> Places();
