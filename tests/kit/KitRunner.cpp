@@ -235,7 +235,9 @@ int PutBackOnly(const std::wstring& results)
     }
     Print(L"Putting back what an interrupted run saved (its saved state was made " + savedAt + L").");
     const PutBack back = RestoreState(LeftoversFolder(results));
-    return back == PutBack::done ? kPassed : back == PutBack::otherUser ? kRefused : kPutBackFailed;
+    return back == PutBack::done                                           ? kPassed
+           : back == PutBack::otherUser || back == PutBack::untrusted ? kRefused
+                                                                        : kPutBackFailed;
 }
 
 // The cases of one program, its problem, and the lines naming its failures.
@@ -342,7 +344,7 @@ int Run(const Options& options)
         Print(L"An earlier run was interrupted (its saved state was made " + savedAt +
               L"): putting back what it saved first.");
         const PutBack back = RestoreState(LeftoversFolder(results));
-        if (back == PutBack::otherUser)
+        if (back == PutBack::otherUser || back == PutBack::untrusted)
             return kRefused;
         if (back != PutBack::done)
             return kPutBackFailed;

@@ -230,6 +230,132 @@ HKEY OpenKey(HKEY parent, const std::wstring& path, REGSAM access = KEY_READ)
     return RegOpenKeyExW(parent, path.c_str(), 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
 }
 
+// A key's values and subkeys copied into `to`, each key made anew there, so
+// that it takes the access-control list `to` hands down.  RegCopyTree
+// would copy each key's own security descriptor: the user's permissions
+// into the administrators' saved state, and the other way round.
+LSTATUS CopyKeyTree(HKEY from, HKEY to)
+{
+    DWORD subkeys = 0, values = 0, longestSubkey = 0, longestName = 0, longestValue = 0;
+    LSTATUS status = RegQueryInfoKeyW(from, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values,
+                                      &longestName, &longestValue, nullptr, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::wstring name(longestName + 1, L'\0');
+    std::vector<BYTE> data(longestValue + 2);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = 0, size = static_cast<DWORD>(data.size());
+        status = RegEnumValueW(from, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (status == ERROR_SUCCESS)
+            status = RegSetValueExW(to, std::wstring(name.c_str(), nameLength).c_str(), 0, type, data.data(), size);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    std::wstring subkey(longestSubkey + 1, L'\0');
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        status = RegEnumKeyExW(from, i, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
+            return status;
+        const std::wstring child(subkey.c_str(), length);
+        HKEY source = nullptr, target = nullptr;
+        status = RegOpenKeyExW(from, child.c_str(), 0, KEY_READ, &source);
+        if (status == ERROR_SUCCESS)
+            status = RegCreateKeyExW(to, child.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr);
+        if (status == ERROR_SUCCESS)
+            status = CopyKeyTree(source, target);
+        if (source)
+            RegCloseKey(source);
+        if (target)
+            RegCloseKey(target);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The saved state's access: the administrators' and SYSTEM's alone, handed
+// down to every key in it, nothing inherited from HKLM\Software.
+constexpr wchar_t kStateSecurity[] = L"O:BAD:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
+
+HKEY CreateStateKey()
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kStateSecurity, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStateKey, 0, nullptr, 0, KEY_ALL_ACCESS, &attributes,
+                                           &key, &disposition);
+    LocalFree(descriptor);
+    return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+bool IsAdministratorsOrSystem(PSID sid)
+{
+    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
+}
+
+// Who else but the administrators and SYSTEM may change the key or one
+// below it: "" when nobody, else the account and the key, as text.
+std::wstring OtherWriter(HKEY key, const std::wstring& path)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"(its access-control list cannot be read) in " + path;
+    const auto name = [](PSID sid) {
+        wchar_t* text = nullptr;
+        std::wstring result = ConvertSidToStringSidW(sid, &text) ? text : L"?";
+        LocalFree(text);
+        return result;
+    };
+    std::wstring other;
+    if (!owner || !IsAdministratorsOrSystem(owner))
+        other = (owner ? name(owner) : std::wstring(L"nobody")) + L" (the owner) in " + path;
+    else if (!dacl)
+        other = L"everyone (no access-control list) in " + path;
+    const ACCESS_MASK writing = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER |
+                                DELETE | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD i = 0; other.empty() && dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        if ((ace->Mask & writing) && !IsAdministratorsOrSystem(sid))
+            other = name(sid) + L" in " + path;
+    }
+    LocalFree(descriptor);
+    if (!other.empty())
+        return other;
+    DWORD subkeys = 0, longest = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return L"(its subkeys cannot be listed) in " + path;
+    std::wstring subkey(longest + 1, L'\0');
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        if (RegEnumKeyExW(key, i, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        const std::wstring child(subkey.c_str(), length);
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(key, child.c_str(), 0, READ_CONTROL | KEY_READ, &handle) != ERROR_SUCCESS)
+            return L"(a subkey cannot be read) in " + path + L"\\" + child;
+        other = OtherWriter(handle, path + L"\\" + child);
+        RegCloseKey(handle);
+        if (!other.empty())
+            return other;
+    }
+    return L"";
+}
+
 // The saved entries of a list (Keys, Places): the subkeys 0, 1, ... as long
 // as they go on.
 template <typename Each>
@@ -434,7 +560,7 @@ bool SaveKeys(HKEY state)
         bool saved = true;
         if (source) {
             HKEY copy = CreateKey(entry, L"Copy");
-            const LSTATUS status = copy ? RegCopyTreeW(source, nullptr, copy) : ERROR_CANTWRITE;
+            const LSTATUS status = copy ? CopyKeyTree(source, copy) : ERROR_CANTWRITE;
             if (status != ERROR_SUCCESS) {
                 Print(L"Cannot save " + name + L": " + SystemMessage(status));
                 saved = false;
@@ -603,7 +729,7 @@ bool RestoreKey(HKEY entry)
         LSTATUS status = deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
         if (copy) {
             HKEY key = CreateKey(root, path);
-            const LSTATUS copied = key ? RegCopyTreeW(copy, nullptr, key) : ERROR_CANTWRITE;
+            const LSTATUS copied = key ? CopyKeyTree(copy, key) : ERROR_CANTWRITE;
             if (key)
                 RegCloseKey(key);
             if (copied != ERROR_SUCCESS)
@@ -742,7 +868,7 @@ std::vector<std::wstring> SaveProblems()
 
 bool SaveState()
 {
-    HKEY state = CreateKey(HKEY_LOCAL_MACHINE, kStateKey);
+    HKEY state = CreateStateKey();
     if (!state) {
         Print(std::wstring(L"Cannot create HKLM\\") + kStateKey + L".  Nothing was changed.");
         return false;
@@ -780,6 +906,14 @@ PutBack RestoreState(const std::wstring& leftovers)
               L" is gone: something else deleted it during the run (another run of the kit, or a person),"
               L" and what the tests changed could not be put back.");
         return PutBack::stateMissing;
+    }
+    const std::wstring writer = OtherWriter(state, std::wstring(L"HKLM\\") + kStateKey);
+    if (!writer.empty()) {
+        RegCloseKey(state);
+        Print(L"Refused: the saved state may be changed by others than the administrators: " + writer + L".");
+        Print(L"What it would put back may not be what the kit saved.  Nothing was put back; look at the");
+        Print(std::wstring(L"machine, and delete HKLM\\") + kStateKey + L" by hand once it is set right.");
+        return PutBack::untrusted;
     }
     std::wstring user;
     if (GetText(state, L"User", user) && user != CurrentUser()) {

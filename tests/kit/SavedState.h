@@ -27,6 +27,10 @@ namespace kit {
 
 inline constexpr wchar_t kStateKey[] = L"Software\\KindharbourTestKit";
 
+// The state key and every key in it are the administrators' and SYSTEM's
+// alone (owner and access-control list, none inherited); a saved state
+// that someone else could change is not put back (PutBack::untrusted).
+//
 // When the saved state of an interrupted run was made; nothing when there
 // is no saved state.
 bool HasSavedState(std::wstring& savedAt);
@@ -48,6 +52,7 @@ enum class PutBack {
     keptForLater,   // something could not be put back: the saved state stays
     stateMissing,   // there was no saved state to put back
     otherUser,      // the saved state is another account's (its HKCU keys)
+    untrusted,      // others than the administrators may change the saved state
 };
 
 // Puts back what the saved state holds, prints a line saying so, and

@@ -105,7 +105,7 @@ std::optional<std::vector<std::string>> ListCases(const std::wstring& folder, co
     if (started) {
         CloseHandle(process.hThread);
         DWORD exitCode = 1;
-        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
             TerminateProcess(process.hProcess, ERROR_TIMEOUT);
         else
             GetExitCodeProcess(process.hProcess, &exitCode);
@@ -155,8 +155,12 @@ Started RunTestProgram(const std::wstring& folder, const std::wstring& name, con
     const std::wstring program = folder + L"\\" + name + L".exe";
     std::wstring commandLine = L"\"" + program + L"\" \"--gtest_output=xml:" + report + L"\"";
 
+    // The listing counts within the program's time limit: a kit's worst
+    // case stays its programs times that limit.
+    const ULONGLONG listingStart = GetTickCount64();
     std::vector<wchar_t> environment = CleanEnvironment();
     started.run.listed = ListCases(folder, program, report, environment);
+    const DWORD listingTook = static_cast<DWORD>(GetTickCount64() - listingStart);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -182,7 +186,7 @@ Started RunTestProgram(const std::wstring& folder, const std::wstring& name, con
     CloseHandle(process.hThread);
 
     HANDLE waitFor[] = {process.hProcess, interrupt};
-    const DWORD limit = static_cast<DWORD>(kTimeLimitMinutes) * 60 * 1000;
+    const DWORD limit = static_cast<DWORD>(kTimeLimitMinutes) * 60 * 1000 - listingTook;
     const DWORD which = WaitForMultipleObjects(2, waitFor, FALSE, limit);
     if (which != WAIT_OBJECT_0) {
         started.run.timedOut = which == WAIT_TIMEOUT;

@@ -13,8 +13,9 @@
 #   tripwires.sh check DRIVE_C LISTING         compares, fails on a difference
 # DRIVE_C is the prefix's drive_c folder.  Paths with characters Windows
 # does not allow in names, C++ escapes (\x..) or a '/' are left out, as are
-# other drives.  A path that exists already (C:\windows\notepad.exe) is
-# only compared, never written.
+# other drives, and WIN.INI (the kit's checks compare its section and the
+# rest themselves).  A path that exists already (C:\windows\notepad.exe)
+# is only compared, never written.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -67,23 +68,25 @@ seed() {
   listing "$drive_c" "$list"
 }
 
-# path<TAB>SHA-256 for every tripwire, "folder" for a folder.
+sum() { if [ -f "$1" ]; then sha256sum < "$1" | cut -d' ' -f1; else echo missing; fi; }
+
+# path<TAB>what<TAB>SHA-256 for every tripwire: "file", or "folder" and
+# the SHA-256 of the tripwire.txt in it.
 listing() {
   local drive_c=$1 path target
   while IFS= read -r path; do
     target=$(unix_path "$drive_c" "${path%\\}")
     if is_folder "$path" "$2"; then
-      printf '%s\t%s\n' "$path\\tripwire.txt" "$( (sha256sum < "$target/tripwire.txt" || echo missing) 2>/dev/null | cut -d' ' -f1)"
+      printf '%s\tfolder\t%s\n' "$path" "$(sum "$target/tripwire.txt")"
     else
-      printf '%s\t%s\n' "$path" "$( (sha256sum < "$target" || echo missing) 2>/dev/null | cut -d' ' -f1)"
+      printf '%s\tfile\t%s\n' "$path" "$(sum "$target")"
     fi
   done <<< "$2"
 }
 
 check() {
-  local drive_c=$1 before=$2 list now
-  list=$(cut -f1 <<< "$before" | sed 's/\\tripwire\.txt$/\\/')
-  now=$(listing "$drive_c" "$list")
+  local drive_c=$1 before=$2 now
+  now=$(listing "$drive_c" "$(cut -f1 <<< "$before")")
   if [ "$now" != "$before" ]; then
     echo "tripwires.sh: paths the tests name that did not come back as they were (< before, > after):" >&2
     diff <(echo "$before") <(echo "$now") >&2 || true
