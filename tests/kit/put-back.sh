@@ -10,7 +10,8 @@
 # Each run is "run-tests.cmd /change-this-machine /even-if-host-configured
 # /only=e2e_kit_machine" unless said (a test program that writes into every
 # place the runner saves, and with KH_KIT_HOLD waits until a file is gone,
-# then writes on).  In turn:
+# then writes on; it also checks that the saved state is the
+# administrators' alone).  In turn:
 #   1. [Tallowmere] with a comment line (one holding '='), and a key twice:
 #      refused with exit code 2 and the lines named.  On the same machine,
 #      each refused with 2: GTEST_FILTER set (the run would test less than
