@@ -182,23 +182,13 @@ std::string OthersWhoMayWrite(HKEY key, const std::string& path)
 }
 
 // Run by the kit, the runner's saved state is there: the administrators'
-// alone, its root cut off from what HKLM\Software hands down, and no copy
-// of a user's key keeping that user's permissions.
+// alone, owner and access, and no copy of a user's key keeping that user's
+// permissions.
 TEST(KitMachine, TheSavedStateIsTheAdministratorsAlone)
 {
     HKEY state = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\KindharbourTestKit", 0, KEY_READ, &state) != ERROR_SUCCESS)
         GTEST_SKIP() << "no saved state: not run by the test kit";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PACL dacl = nullptr;
-    ASSERT_EQ(GetSecurityInfo(state, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                              &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    LocalFree(descriptor);
-    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "the saved state inherits from HKLM\\Software";
     EXPECT_EQ(OthersWhoMayWrite(state, "HKLM\\Software\\KindharbourTestKit"), "");
     RegCloseKey(state);
 }

@@ -185,6 +185,9 @@ inside() {
   cd "$(c '')"
   hold=$(c kit-hold)
   seed_registry
+  # The sign that a held run has changed everything must be the run's: not
+  # a file of the machine's (run-kit.sh's tripwires put one there).
+  rm -f "$(c e2e/KIT-CHANGED.txt)"
 
   local t=$SECONDS
   echo "-- [Tallowmere] with a comment line and a key twice: refused, nothing changed"
