@@ -410,8 +410,11 @@ TEST_F(AllUsersTest, AFileUnderUsersIsNoHostUserAndTheRemoveCompletes)
 // user is done, and each run fails.
 TEST_F(AllUsersTest, APathOutsideTheHostsFoldersRefusesItsUser)
 {
-    const std::string kOutside = "C:\\Outside\\";
-    const std::string kEveDocument = WindowsFolder() + "\\system32\\kh-demo.dll";
+    // In the test kit's own folder, which it saves and puts back: never a
+    // folder of the machine, such as the Windows folder, that a test would
+    // have to delete or create in.
+    const std::string kOutside = "C:\\e2e\\Outside\\";
+    const std::string kEveDocument = "C:\\e2e\\Elsewhere\\kh-demo.dll";
     const std::string kFrankDocument = kOutside + "OwnOnly.xml";
     const std::string kOwnOnly = Crlf(Document(kOwnButton));
     DeleteTree(kOutside);

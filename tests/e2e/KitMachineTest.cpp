@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <string>
 #include <vector>
 
@@ -82,7 +85,8 @@ TEST(KitMachine, ChoiceOfBrowserIsReadFromUserChoiceLatestFirst)
 // Writes into every place the runner saves, as the installer's and the
 // launcher's tests do, and checks each change took.  With KH_KIT_HOLD
 // naming a file, it then waits while that file exists (at most two
-// minutes), so that the kit's checks can stop or start a run meanwhile.
+// minutes), so that the kit's checks can stop or start a run meanwhile,
+// and then writes them all again.
 TEST(KitMachine, ChangesWhatTheKitPutsBack)
 {
     RegisterOpenRecorder(PathFromTestProgram("recorder.exe"));
@@ -111,7 +115,82 @@ TEST(KitMachine, ChangesWhatTheKitPutsBack)
         // The sign for the kit's checks that everything is changed.
         WriteBytes("C:\\e2e\\KIT-CHANGED.txt", written);
         PollUntil([&] { return !Exists(hold); }, Duration{120000});
+        // Then writes on, as a test program does: one its runner's end did
+        // not stop would write into the places after they were put back.
+        for (const std::string& file : files) {
+            MakeFolders(file.substr(0, file.find_last_of('\\')));
+            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            WriteBytes(file, written);
+        }
+        SetWinIniValue("Tallowmere", "username", std::nullopt);
+        SetWinIniValue("Tallowmere", "SWDIR", "C:\\Tessaly\\SW\\");
     }
+}
+
+// Who may change a key of the runner's saved state besides the
+// administrators and SYSTEM, as text ("" when nobody), the key and all
+// below it.
+std::string OthersWhoMayWrite(HKEY key, const std::string& path)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return path + ": its security cannot be read";
+    const auto trusted = [](PSID sid) {
+        return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
+    };
+    const auto name = [](PSID sid) {
+        char* text = nullptr;
+        std::string result = ConvertSidToStringSidA(sid, &text) ? text : "?";
+        LocalFree(text);
+        return result;
+    };
+    std::string others;
+    if (!owner || !trusted(owner))
+        others += path + ": owned by " + (owner ? name(owner) : "nobody") + "\n";
+    if (!dacl)
+        others += path + ": no access-control list (everyone)\n";
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        if ((ace->Mask & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE |
+                          GENERIC_ALL)) &&
+            !trusted(sid))
+            others += path + ": " + name(sid) + " may write\n";
+    }
+    LocalFree(descriptor);
+    for (DWORD i = 0;; ++i) {
+        char child[256];
+        DWORD length = sizeof child;
+        if (RegEnumKeyExA(key, i, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(key, child, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+            others += path + "\\" + child + ": cannot be opened\n";
+            continue;
+        }
+        others += OthersWhoMayWrite(handle, path + "\\" + child);
+        RegCloseKey(handle);
+    }
+    return others;
+}
+
+// Run by the kit, the runner's saved state is there: the administrators'
+// alone, owner and access, and no copy of a user's key keeping that user's
+// permissions.
+TEST(KitMachine, TheSavedStateIsTheAdministratorsAlone)
+{
+    HKEY state = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\KindharbourTestKit", 0, KEY_READ, &state) != ERROR_SUCCESS)
+        GTEST_SKIP() << "no saved state: not run by the test kit";
+    EXPECT_EQ(OthersWhoMayWrite(state, "HKLM\\Software\\KindharbourTestKit"), "");
+    RegCloseKey(state);
 }
 
 }  // namespace

@@ -8,20 +8,25 @@ const char kUsage[] =
     "Runs the Kindharbour end-to-end tests on this machine.\r\n"
     "\r\n"
     "run-tests.cmd [/change-this-machine] [/even-if-host-configured] [/only=NAME]\r\n"
+    "run-tests.cmd /put-back\r\n"
     "\r\n"
     "  /change-this-machine      Allows the tests to change this machine: WIN.INI's\r\n"
     "                            [Tallowmere] section, the open command of the web\r\n"
     "                            schemes in the registry, folders on C:.  Everything is\r\n"
     "                            saved first and put back at the end.  Not needed in\r\n"
-    "                            Windows Sandbox or on a CI runner.\r\n"
+    "                            Windows Sandbox or on a GitHub-hosted runner.\r\n"
     "  /even-if-host-configured  Runs although WIN.INI has a [Tallowmere] section (the\r\n"
     "                            host suite is set up here); it is saved and put back.\r\n"
     "  /only=NAME                Runs one test program of tests\\e2e, e.g.\r\n"
     "                            /only=e2e_launcher.\r\n"
+    "  /put-back                 Only puts back what an interrupted run saved (after\r\n"
+    "                            the runner was killed or the machine went off), and\r\n"
+    "                            runs no test.\r\n"
     "  /?                        Shows this text.\r\n"
     "\r\n"
     "Results: results\\<program>.xml beside run-tests.cmd.  Exit code: 0 all passed,\r\n"
-    "1 something failed, 2 refused or invalid command line, 3 interrupted.\r\n";
+    "1 something failed, 2 refused or invalid command line, 3 interrupted, 4 not\r\n"
+    "everything could be put back.\r\n";
 
 namespace {
 
@@ -97,11 +102,15 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.changeThisMachine = true;
         else if (SameName(name, "even-if-host-configured"))
             options.evenIfHostConfigured = true;
+        else if (SameName(name, "put-back"))
+            options.putBack = true;
         else if (name == "?")
             options.usage = true;
         else
             return Invalid("Unknown option: " + argument);
     }
+    if (options.putBack && seen.size() > 1)
+        return Invalid("/put-back takes no other option: it only puts back what an interrupted run saved");
     if (options.kitFolder.empty() && !options.usage)
         return Invalid("No kit folder given: start the tests with run-tests.cmd");
     return options;

@@ -2,6 +2,7 @@
 //
 //   kit_runner.exe KIT_FOLDER [/change-this-machine] [/even-if-host-configured]
 //                             [/only=NAME] [/?]
+//   kit_runner.exe KIT_FOLDER /put-back
 //
 // KIT_FOLDER is the folder of run-tests.cmd (the wrapper passes it first);
 // the options are the ones a person gives run-tests.cmd.  Option names in
@@ -19,6 +20,7 @@ struct Options {
     bool changeThisMachine = false;     // consent: this machine may be changed
     bool evenIfHostConfigured = false;  // run although WIN.INI has [Tallowmere]
     std::string only;                   // one test program, without ".exe"; empty: all
+    bool putBack = false;               // /put-back: finish an interrupted run, nothing else
     bool usage = false;                 // /?
     std::string error;                  // why the command line is invalid; empty: valid
 };

@@ -5,7 +5,8 @@
 // Exit codes: 0 every case passed (or skipped, at least one passed); 1 a
 // case or a test program failed; 2 refused or invalid command line,
 // nothing changed; 3 interrupted (Ctrl+C, the console closed), what the
-// tests changed put back.
+// tests changed put back; 4 not everything could be put back (whatever
+// the tests did).
 #include <windows.h>
 
 #include <string>
@@ -26,6 +27,7 @@ constexpr int kPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 constexpr int kInterrupted = 3;
+constexpr int kPutBackFailed = 4;
 
 // ---------------------------------------------------------------------------
 // Ctrl+C, Ctrl+Break and the console's closing.  The handler runs on a
@@ -50,9 +52,9 @@ bool Interrupted() { return WaitForSingleObject(g_interrupt, 0) == WAIT_OBJECT_0
 int EndInterrupted()
 {
     Print(L"Interrupted: putting back what the tests changed.");
-    RestoreState();
+    const PutBack back = RestoreState();
     SetEvent(g_finished);
-    return kInterrupted;
+    return back == PutBack::done ? kInterrupted : kPutBackFailed;
 }
 
 // ---------------------------------------------------------------------------
@@ -124,10 +126,13 @@ void PrintText(const char* text)
     Print(wide.substr(start));
 }
 
-void RefuseWithoutConsent()
+void RefuseWithoutConsent(const std::vector<std::wstring>& notTaken)
 {
     Print(L"Refused: these tests change the machine they run on, so they run only inside Windows");
-    Print(L"Sandbox, on a CI runner, or where you allow it with /change-this-machine.  They write:");
+    Print(L"Sandbox, on a GitHub-hosted runner, or where you allow it with /change-this-machine.");
+    for (const std::wstring& line : notTaken)
+        Print(L"Not taken as consent: " + line);
+    Print(L"They write:");
     Print(L"  - WIN.INI, section [Tallowmere] (the host suite's settings);");
     Print(L"  - the registry: the open command of the web schemes http and https:");
     for (const std::wstring& key : KeyNames())
@@ -151,6 +156,88 @@ void ClearStageVariables()
             SetEnvironmentVariableW(name, nullptr);
         }
     }
+}
+
+// GoogleTest's variables that choose or repeat cases: set, they would make
+// a run test less than it says.  The test programs get none of GoogleTest's
+// variables (TestPrograms.cpp); these the person meant, so the run refuses.
+bool RefuseCaseChoosingVariables()
+{
+    std::vector<std::wstring> set;
+    for (const wchar_t* name : {L"GTEST_FILTER", L"GTEST_REPEAT", L"GTEST_SHARD_INDEX", L"GTEST_TOTAL_SHARDS",
+                                L"GTEST_ALSO_RUN_DISABLED_TESTS", L"GTEST_FAIL_FAST", L"GTEST_FLAGFILE",
+                                L"GTEST_SHUFFLE", L"GTEST_LIST_TESTS"}) {
+        if (GetEnvironmentVariableW(name, nullptr, 0) > 0)
+            set.push_back(std::wstring(name) + L"=" + Environment(name));
+    }
+    if (set.empty())
+        return false;
+    for (const std::wstring& variable : set)
+        Print(L"Refused: " + variable + L" is set.");
+    Print(L"The kit runs every case of every test program, once: GoogleTest's variables that choose or");
+    Print(L"repeat cases would make it test less than it says.  Unset them, or use /only=NAME for one");
+    Print(L"program.  Nothing was changed.");
+    return true;
+}
+
+// The test programs open their files by ANSI paths: a kit folder the ANSI
+// code page cannot spell would fail every program for reasons of its own.
+bool SpelledInAnsi(const std::wstring& path)
+{
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lost);
+    if (size <= 0 || lost)
+        return false;
+    std::string ansi(size, '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, ansi.data(), size, nullptr, &lost);
+    std::wstring back(size, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, back.data(), size);
+    return !lost && length > 0 && back.c_str() == path;
+}
+
+// Where an earlier run's leftovers go: a folder of results\ named for now.
+std::wstring LeftoversFolder(const std::wstring& results)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t name[64];
+    wsprintfW(name, L"left-by-an-interrupted-run-%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+              t.wMinute, t.wSecond);
+    return results + L"\\" + name;
+}
+
+bool RefuseNotElevated(const std::wstring& wine)
+{
+    if (!wine.empty() || IsElevated())
+        return false;
+    Print(L"Refused: not elevated.  The tests write WIN.INI, the Windows folder and HKEY_LOCAL_MACHINE;");
+    Print(L"without elevation Windows would quietly redirect these 32-bit programs' writes to the");
+    Print(L"user's VirtualStore instead.  Open the command prompt with \"Run as administrator\" and run");
+    Print(L"run-tests.cmd again.  Nothing was changed.");
+    return true;
+}
+
+// /put-back: an interrupted run's saved state put back, and nothing else.
+// It needs no consent: it only undoes what a run that had it changed.
+int PutBackOnly(const std::wstring& results)
+{
+    if (!TakeTheMachine()) {
+        Print(L"Refused: another run of the kit is running on this machine (it holds " + std::wstring(kRunMutex) +
+              L").  Nothing was changed.");
+        return kRefused;
+    }
+    if (RefuseNotElevated(WineVersion()))
+        return kRefused;
+    std::wstring savedAt;
+    if (!HasSavedState(savedAt)) {
+        Print(std::wstring(L"Nothing to put back: no saved state in HKLM\\") + kStateKey + L".");
+        return kPassed;
+    }
+    Print(L"Putting back what an interrupted run saved (its saved state was made " + savedAt + L").");
+    const PutBack back = RestoreState(LeftoversFolder(results));
+    return back == PutBack::done                                           ? kPassed
+           : back == PutBack::otherUser || back == PutBack::untrusted ? kRefused
+                                                                        : kPutBackFailed;
 }
 
 // The cases of one program, its problem, and the lines naming its failures.
@@ -192,18 +279,30 @@ int Run(const Options& options)
     const std::wstring kit = FullPath(Wide(options.kitFolder));
     const std::wstring tests = kit + L"\\tests\\e2e";
     Print(L"Kindharbour end-to-end test kit in " + kit);
+    if (!SpelledInAnsi(kit)) {
+        Print(L"Refused: the kit's folder " + kit + L" has characters the ANSI code page of this Windows");
+        Print(L"cannot spell, and the test programs open their files by such paths.  Unzip the kit into a");
+        Print(L"folder named in plain letters (e.g. C:\\kit) and run it from there.  Nothing was changed.");
+        return kRefused;
+    }
+    const std::wstring results = kit + L"\\results";
+    if (options.putBack)
+        return PutBackOnly(results);
 
-    const std::vector<std::wstring> reasons = ConsentReasons(options.changeThisMachine);
+    const Consent consent = ConsentHere(options.changeThisMachine);
+    const std::vector<std::wstring>& reasons = consent.reasons;
     if (reasons.empty()) {
-        RefuseWithoutConsent();
+        RefuseWithoutConsent(consent.notTaken);
         std::wstring savedAt;
         if (HasSavedState(savedAt))
             Print(L"An earlier run, interrupted, left its saved state (made " + savedAt +
-                  L"): run-tests.cmd /change-this-machine puts it back first.");
+                  L"): run-tests.cmd /put-back puts it back.");
         return kRefused;
     }
     for (const std::wstring& reason : reasons)
         Print(L"Allowed to change this machine: " + reason);
+    if (RefuseCaseChoosingVariables())
+        return kRefused;
 
     const std::wstring wine = WineVersion();
     if (!TakeTheMachine()) {
@@ -212,17 +311,11 @@ int Run(const Options& options)
         Print(L"Two runs would undo each other's saving and putting back.  Nothing was changed.");
         return kRefused;
     }
-    const std::wstring results = kit + L"\\results";
     WriteStartedMarker(results, wine);
-    if (!wine.empty()) {
+    if (!wine.empty())
         Print(L"Running under Wine " + wine + L".");
-    } else if (!IsElevated()) {
-        Print(L"Refused: not elevated.  The tests write WIN.INI, the Windows folder and HKEY_LOCAL_MACHINE;");
-        Print(L"without elevation Windows would quietly redirect these 32-bit programs' writes to the");
-        Print(L"user's VirtualStore instead.  Open the command prompt with \"Run as administrator\" and run");
-        Print(L"run-tests.cmd again.  Nothing was changed.");
+    else if (RefuseNotElevated(wine))
         return kRefused;
-    }
     std::vector<std::wstring> programs = ListTestPrograms(tests);
     if (!options.only.empty()) {
         std::vector<std::wstring> chosen;
@@ -250,14 +343,14 @@ int Run(const Options& options)
     if (HasSavedState(savedAt)) {
         Print(L"An earlier run was interrupted (its saved state was made " + savedAt +
               L"): putting back what it saved first.");
-        const PutBack back = RestoreState();
-        if (back == PutBack::otherUser)
+        const PutBack back = RestoreState(LeftoversFolder(results));
+        if (back == PutBack::otherUser || back == PutBack::untrusted)
             return kRefused;
         if (back != PutBack::done)
-            return kFailed;
+            return kPutBackFailed;
     }
-    const std::wstring section = TallowmereSection();
-    if (!section.empty() && !options.evenIfHostConfigured) {
+    // An empty section, or one of comments only, is the host suite's too.
+    if (HostConfigured() && !options.evenIfHostConfigured) {
         Print(L"Refused: WIN.INI has a [Tallowmere] section, so the host suite is set up on this machine,");
         Print(L"and the tests would rewrite its settings.  Nothing was changed.  To run anyway (the section");
         Print(L"is saved and put back): run-tests.cmd /change-this-machine /even-if-host-configured");
@@ -283,10 +376,8 @@ int Run(const Options& options)
     if (Interrupted())
         return EndInterrupted();
 
-    if (!PrepareResults(results)) {
-        RestoreState();
-        return kFailed;
-    }
+    if (!PrepareResults(results))
+        return RestoreState() == PutBack::done ? kFailed : kPutBackFailed;
     ClearStageVariables();
     const bool useJob = NestedJobsWork();
     if (!useJob)
@@ -295,6 +386,7 @@ int Run(const Options& options)
 
     Tally tally;
     std::vector<std::wstring> failures;
+    std::vector<std::wstring> counts;  // each program's own
     int number = 0;
     for (const std::wstring& name : programs) {
         Print(L"");
@@ -305,8 +397,11 @@ int Run(const Options& options)
             return EndInterrupted();
         const ProgramResult result = Judge(started.run);
         Print(L"-- " + name + L": exit code " + std::to_wstring(started.run.exitCode) + L", " +
-              std::to_wstring((GetTickCount64() - start) / 1000) + L" s");
+              std::to_wstring((GetTickCount64() - start) / 1000) + L" s, " +
+              (started.run.listed ? std::to_wstring(started.run.listed->size()) : std::wstring(L"?")) +
+              L" cases listed");
         Report(result, started.run.program, tally, failures);
+        counts.push_back(L"  " + Wide(ProgramLine(started.run.program, result)));
         if (Interrupted())
             return EndInterrupted();
     }
@@ -314,6 +409,9 @@ int Run(const Options& options)
     Print(L"");
     const PutBack back = RestoreState();
     Print(L"Results: " + results + L"\\<program>.xml");
+    Print(L"Cases per program:");
+    for (const std::wstring& line : counts)
+        Print(line);
     for (const std::wstring& line : failures)
         Print(line);
     if (back != PutBack::done) {
@@ -321,7 +419,7 @@ int Run(const Options& options)
         ++tally.failed;
     }
     Print(Wide(ClosingLine(tally)));
-    return ExitCode(tally);
+    return back != PutBack::done ? kPutBackFailed : ExitCode(tally);
 }
 
 }  // namespace

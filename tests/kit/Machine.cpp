@@ -6,44 +6,27 @@ namespace kit {
 
 namespace {
 
-std::wstring Environment(const wchar_t* name)
-{
-    wchar_t value[256];
-    const DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
-    return length > 0 && length < ARRAYSIZE(value) ? std::wstring(value, length) : L"";
-}
-
 bool SameText(const std::wstring& a, const wchar_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
 }  // namespace
 
-std::vector<std::wstring> ConsentReasons(bool changeThisMachine)
+std::wstring Environment(const wchar_t* name)
 {
-    std::vector<std::wstring> reasons;
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return L"";
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(length < size ? length : 0);
+    return value;
+}
+
+Consent ConsentHere(bool changeThisMachine)
+{
     wchar_t user[257];
     DWORD size = ARRAYSIZE(user);
-    if (GetUserNameW(user, &size) && SameText(user, L"WDAGUtilityAccount"))
-        reasons.push_back(L"inside Windows Sandbox (user WDAGUtilityAccount)");
-    struct CiVariable {
-        const wchar_t* name;
-        const wchar_t* value;
-        const wchar_t* service;
-    };
-    // Only variables that a CI service sets itself.  CI=true is not one of
-    // them: many developers set it on their own machines for their tools.
-    for (const CiVariable& ci : {CiVariable{L"GITHUB_ACTIONS", L"true", L"GitHub Actions"},
-                                 CiVariable{L"TF_BUILD", L"True", L"Azure Pipelines"},
-                                 CiVariable{L"GITLAB_CI", L"true", L"GitLab CI/CD"},
-                                 CiVariable{L"APPVEYOR", L"True", L"AppVeyor"},
-                                 CiVariable{L"CIRCLECI", L"true", L"CircleCI"},
-                                 CiVariable{L"BUILDKITE", L"true", L"Buildkite"}}) {
-        if (SameText(Environment(ci.name), ci.value))
-            reasons.push_back(std::wstring(L"on a CI runner of ") + ci.service + L" (" + ci.name + L"=" + ci.value +
-                              L")");
-    }
-    if (changeThisMachine)
-        reasons.push_back(L"with /change-this-machine");
-    return reasons;
+    const bool sandbox = GetUserNameW(user, &size) && SameText(user, L"WDAGUtilityAccount");
+    return DecideConsent(sandbox, changeThisMachine, Environment);
 }
 
 std::wstring WineVersion()
@@ -88,11 +71,17 @@ bool NestedJobsWork()
 
 std::wstring TallowmereSection()
 {
-    std::wstring section(32768, L'\0');
-    const DWORD length = GetProfileSectionW(L"Tallowmere", section.data(), static_cast<DWORD>(section.size()));
-    // The length leaves out the list's final NUL; keep it.
-    section.resize(length ? length + 1 : 0);
-    return section;
+    // A buffer too small gives its size less two, the list cut short:
+    // read again into a larger one until the section fits with room over.
+    for (DWORD size = 32768;; size *= 2) {
+        std::wstring section(size, L'\0');
+        const DWORD length = GetProfileSectionW(L"Tallowmere", section.data(), size);
+        if (length + 2 >= size && size < (1u << 26))
+            continue;
+        // The length leaves out the list's final NUL; keep it.
+        section.resize(length ? length + 1 : 0);
+        return section;
+    }
 }
 
 }  // namespace kit

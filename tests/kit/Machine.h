@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "KitConsent.h"
+
 namespace kit {
 
-// Why this machine may be changed, one line per reason found: inside
-// Windows Sandbox (its user WDAGUtilityAccount), on a CI runner (a
-// variable only its service sets: GITHUB_ACTIONS=true, TF_BUILD=True,
-// GITLAB_CI=true, APPVEYOR=True, CIRCLECI=true, BUILDKITE=true), or
-// /change-this-machine.
-// Empty: no reason, and the runner refuses.
-std::vector<std::wstring> ConsentReasons(bool changeThisMachine);
+// Why this machine may be changed (KitConsent.h), from this process's
+// user and environment.
+Consent ConsentHere(bool changeThisMachine);
+
+// A variable of the runner's environment; empty when unset.
+std::wstring Environment(const wchar_t* name);
 
 // Wine's version when the runner runs under Wine (ntdll's wine_get_version,
 // looked up at run time); empty on Windows.
@@ -28,7 +29,8 @@ bool IsElevated();
 bool NestedJobsWork();
 
 // WIN.INI's [Tallowmere] section, as GetProfileSection gives it (entries
-// ending in NUL, the list in another NUL); empty when there is none.
+// ending in NUL, the list in another NUL), whatever its length; empty when
+// there is none or it has no entries.
 std::wstring TallowmereSection();
 
 }  // namespace kit

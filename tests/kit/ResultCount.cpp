@@ -104,7 +104,48 @@ std::string Number(unsigned long value, bool hex)
     return text;
 }
 
+std::string_view TrimEnd(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "Name  # GetParam() = ..." and "Name.  # TypeParam = ...": the name.
+std::string_view BeforeComment(std::string_view text)
+{
+    const size_t hash = text.find("  #");
+    return TrimEnd(hash == std::string_view::npos ? text : text.substr(0, hash));
+}
+
 }  // namespace
+
+std::vector<std::string> ReadTestList(std::string_view text)
+{
+    std::vector<std::string> names;
+    std::string suite;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (TrimEnd(line).empty())
+            continue;
+        if (line.size() > 2 && line[0] == ' ' && line[1] == ' ') {
+            if (!suite.empty())
+                names.push_back(suite + std::string(BeforeComment(line.substr(2))));
+        } else {
+            // A suite's line ends in its dot; any other line is not ours.
+            const std::string_view name = BeforeComment(line);
+            suite = !name.empty() && name.back() == '.' && name.find(' ') == std::string_view::npos
+                        ? std::string(name)
+                        : std::string();
+        }
+    }
+    return names;
+}
 
 std::optional<std::vector<CaseResult>> ReadReport(std::string_view xml)
 {
@@ -192,6 +233,28 @@ ProgramResult Judge(const ProgramRun& run)
         result.problem = "wrote incomplete results (exit code " + exitCode + ")";
     else if (run.exitCode != 0 && !anyFailed)
         result.problem = "ended with exit code " + exitCode + " without a failed case";
+    if (!result.problem.empty())
+        return result;
+    if (!run.listed) {
+        result.problem = "could not list its cases (--gtest_list_tests)";
+    } else if (run.listed->empty()) {
+        result.problem = "lists no case";
+    } else {
+        size_t ran = 0;
+        std::string firstMissing;
+        for (const std::string& name : *run.listed) {
+            bool found = false;
+            for (const CaseResult& c : result.cases)
+                found = found || c.name == name;
+            if (found)
+                ++ran;
+            else if (firstMissing.empty())
+                firstMissing = name;
+        }
+        if (ran < run.listed->size())
+            result.problem = "ran " + std::to_string(ran) + " of the " + std::to_string(run.listed->size()) +
+                             " cases it lists (" + firstMissing + " did not run)";
+    }
     return result;
 }
 
@@ -212,6 +275,13 @@ std::string ClosingLine(const Tally& tally)
 {
     return std::to_string(tally.passed) + " passed, " + std::to_string(tally.failed) + " failed, " +
            std::to_string(tally.skipped) + " skipped";
+}
+
+std::string ProgramLine(const std::string& program, const ProgramResult& result)
+{
+    Tally tally;
+    Add(tally, result);
+    return program + ": " + ClosingLine(tally);
 }
 
 int ExitCode(const Tally& tally) { return tally.failed == 0 && tally.passed > 0 ? 0 : 1; }

@@ -34,6 +34,9 @@ struct ProgramRun {
     bool timedOut = false;              // stopped after kTimeLimitMinutes
     unsigned long exitCode = 0;
     std::optional<std::string> report;  // its XML report's text, when it wrote one
+    // The cases it lists (--gtest_list_tests, ReadTestList), each one it
+    // must run; nothing when listing them failed.
+    std::optional<std::vector<std::string>> listed;
 };
 
 struct ProgramResult {
@@ -44,6 +47,13 @@ struct ProgramResult {
     std::string problem;
 };
 
+// The cases of GoogleTest's --gtest_list_tests output, as Suite.Case in
+// the names the XML report gives them.
+std::vector<std::string> ReadTestList(std::string_view text);
+
+// A program that could not list its cases, lists none, or ran fewer than it
+// lists (a filter, sharding or a repeat count that reached it, or an end
+// half-way) has a problem naming how many it ran.
 ProgramResult Judge(const ProgramRun& run);
 
 struct Tally {
@@ -56,6 +66,10 @@ void Add(Tally& tally, const ProgramResult& result);
 
 // "N passed, M failed, K skipped"
 std::string ClosingLine(const Tally& tally);
+
+// "e2e_launcher: N passed, M failed, K skipped", a program's own count for
+// the summary (its problem counted as one failed case more).
+std::string ProgramLine(const std::string& program, const ProgramResult& result);
 
 // 0 when nothing failed and at least one case passed, 1 otherwise.
 int ExitCode(const Tally& tally);

@@ -6,6 +6,7 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "Console.h"
 #include "Machine.h"
@@ -229,6 +230,132 @@ HKEY OpenKey(HKEY parent, const std::wstring& path, REGSAM access = KEY_READ)
     return RegOpenKeyExW(parent, path.c_str(), 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
 }
 
+// A key's values and subkeys copied into `to`, each key made anew there, so
+// that it takes the access-control list `to` hands down.  RegCopyTree
+// would copy each key's own security descriptor: the user's permissions
+// into the administrators' saved state, and the other way round.
+LSTATUS CopyKeyTree(HKEY from, HKEY to)
+{
+    DWORD subkeys = 0, values = 0, longestSubkey = 0, longestName = 0, longestValue = 0;
+    LSTATUS status = RegQueryInfoKeyW(from, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values,
+                                      &longestName, &longestValue, nullptr, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::wstring name(longestName + 1, L'\0');
+    std::vector<BYTE> data(longestValue + 2);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = 0, size = static_cast<DWORD>(data.size());
+        status = RegEnumValueW(from, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (status == ERROR_SUCCESS)
+            status = RegSetValueExW(to, std::wstring(name.c_str(), nameLength).c_str(), 0, type, data.data(), size);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    std::wstring subkey(longestSubkey + 1, L'\0');
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        status = RegEnumKeyExW(from, i, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
+            return status;
+        const std::wstring child(subkey.c_str(), length);
+        HKEY source = nullptr, target = nullptr;
+        status = RegOpenKeyExW(from, child.c_str(), 0, KEY_READ, &source);
+        if (status == ERROR_SUCCESS)
+            status = RegCreateKeyExW(to, child.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr);
+        if (status == ERROR_SUCCESS)
+            status = CopyKeyTree(source, target);
+        if (source)
+            RegCloseKey(source);
+        if (target)
+            RegCloseKey(target);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The saved state's access: the administrators' and SYSTEM's alone, handed
+// down to every key in it, nothing inherited from HKLM\Software.
+constexpr wchar_t kStateSecurity[] = L"O:BAD:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
+
+HKEY CreateStateKey()
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kStateSecurity, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStateKey, 0, nullptr, 0, KEY_ALL_ACCESS, &attributes,
+                                           &key, &disposition);
+    LocalFree(descriptor);
+    return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+bool IsAdministratorsOrSystem(PSID sid)
+{
+    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
+}
+
+// Who else but the administrators and SYSTEM may change the key or one
+// below it: "" when nobody, else the account and the key, as text.
+std::wstring OtherWriter(HKEY key, const std::wstring& path)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"(its access-control list cannot be read) in " + path;
+    const auto name = [](PSID sid) {
+        wchar_t* text = nullptr;
+        std::wstring result = ConvertSidToStringSidW(sid, &text) ? text : L"?";
+        LocalFree(text);
+        return result;
+    };
+    std::wstring other;
+    if (!owner || !IsAdministratorsOrSystem(owner))
+        other = (owner ? name(owner) : std::wstring(L"nobody")) + L" (the owner) in " + path;
+    else if (!dacl)
+        other = L"everyone (no access-control list) in " + path;
+    const ACCESS_MASK writing = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER |
+                                DELETE | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD i = 0; other.empty() && dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        if ((ace->Mask & writing) && !IsAdministratorsOrSystem(sid))
+            other = name(sid) + L" in " + path;
+    }
+    LocalFree(descriptor);
+    if (!other.empty())
+        return other;
+    DWORD subkeys = 0, longest = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return L"(its subkeys cannot be listed) in " + path;
+    std::wstring subkey(longest + 1, L'\0');
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        if (RegEnumKeyExW(key, i, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        const std::wstring child(subkey.c_str(), length);
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(key, child.c_str(), 0, READ_CONTROL | KEY_READ, &handle) != ERROR_SUCCESS)
+            return L"(a subkey cannot be read) in " + path + L"\\" + child;
+        other = OtherWriter(handle, path + L"\\" + child);
+        RegCloseKey(handle);
+        if (!other.empty())
+            return other;
+    }
+    return L"";
+}
+
 // The saved entries of a list (Keys, Places): the subkeys 0, 1, ... as long
 // as they go on.
 template <typename Each>
@@ -354,12 +481,31 @@ bool ReadWinIni(std::wstring& text)
     return true;
 }
 
+// Whether WIN.INI has the section, an empty one or one of comments only
+// included (the profile functions give no entries for either).
+bool TallowmereInFile()
+{
+    std::wstring text;
+    return ReadWinIni(text) && CheckSection(text, L"Tallowmere").found;
+}
+
 bool SaveWinIni(HKEY state)
 {
     const std::wstring section = TallowmereSection();
-    if (!section.empty() && !SetText(state, L"WinIni", section, REG_MULTI_SZ))
+    const bool found = TallowmereInFile();
+    if (found && !section.empty() && !SetText(state, L"WinIni", section, REG_MULTI_SZ))
         return false;
-    return SetNumber(state, L"WinIniSaved", section.empty() ? 0 : 1);
+    return SetNumber(state, L"WinIniSaved", found ? 1 : 0);
+}
+
+constexpr wchar_t kHeaderKey[] = L"KindharbourTestKitHeader";
+
+// An empty section comes back as its header alone: a key written and
+// deleted again leaves it.
+bool WriteEmptySection()
+{
+    return WriteProfileStringW(L"Tallowmere", kHeaderKey, L"") &&
+           WriteProfileStringW(L"Tallowmere", kHeaderKey, nullptr);
 }
 
 // Writes the saved section back.  Windows writes it whole, in its place;
@@ -370,6 +516,12 @@ bool WriteWinIni(bool had, const std::wstring& section)
 {
     if (!had)
         return WriteProfileStringW(L"Tallowmere", nullptr, nullptr) != FALSE;
+    if (section.empty() || section[0] == L'\0') {
+        const std::wstring now = TallowmereSection();
+        for (const std::wstring& entry : SectionEntries(now))
+            WriteProfileStringW(L"Tallowmere", entry.substr(0, entry.find(L'=')).c_str(), nullptr);
+        return WriteEmptySection();
+    }
     if (WineVersion().empty())
         return WriteProfileSectionW(L"Tallowmere", section.c_str()) != FALSE;
     const std::wstring now = TallowmereSection();
@@ -408,7 +560,7 @@ bool SaveKeys(HKEY state)
         bool saved = true;
         if (source) {
             HKEY copy = CreateKey(entry, L"Copy");
-            const LSTATUS status = copy ? RegCopyTreeW(source, nullptr, copy) : ERROR_CANTWRITE;
+            const LSTATUS status = copy ? CopyKeyTree(source, copy) : ERROR_CANTWRITE;
             if (status != ERROR_SUCCESS) {
                 Print(L"Cannot save " + name + L": " + SystemMessage(status));
                 saved = false;
@@ -455,7 +607,57 @@ bool SavePlaces(HKEY state)
     return true;
 }
 
-bool RestorePlace(HKEY entry)
+// "C:\Tessaly" as one name in a folder: "C_Tessaly".
+std::wstring FlatName(const std::wstring& path)
+{
+    std::wstring name;
+    for (const wchar_t c : path) {
+        if (c == L':')
+            continue;
+        name += c == L'\\' ? L'_' : c;
+    }
+    return name;
+}
+
+// Moves what is at `path` into `leftovers` (a folder of results\), or,
+// where it cannot go there (another volume), beside itself under a name
+// that says what it is; never deletes it.
+bool MoveAside(const std::wstring& path, const std::wstring& leftovers)
+{
+    const size_t slash = leftovers.find_last_of(L'\\');
+    if (slash != std::wstring::npos)
+        CreateDirectoryW(leftovers.substr(0, slash).c_str(), nullptr);
+    CreateDirectoryW(leftovers.c_str(), nullptr);
+    const std::wstring stamp = leftovers.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    for (const std::wstring& target : {leftovers + L"\\" + FlatName(path), path + L"." + stamp}) {
+        for (int attempt = 0; attempt < 15; ++attempt) {
+            if (MoveFileExW(Long(path).c_str(), Long(target).c_str(), MOVEFILE_COPY_ALLOWED)) {
+                Print(L"Moved aside, not deleted: " + path + L" (written after the saved state was made) is now " +
+                      target);
+                return true;
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
+                break;
+            Sleep(200);
+        }
+    }
+    Print(L"Cannot move " + path + L" aside: " + SystemMessage(GetLastError()));
+    return false;
+}
+
+// What is at a place now, made by the tests or by anyone since the state
+// was saved: deleted at the end of the runner's own run, moved aside when
+// an earlier run's state is put back (`leftovers` not empty), for who
+// knows what a person wrote there meanwhile.
+bool ClearPlace(const std::wstring& testFolder, const std::wstring& path, const std::wstring& leftovers)
+{
+    if (leftovers.empty() || !Exists(path))
+        return Delete(testFolder, path);
+    return MoveAside(path, leftovers);
+}
+
+bool RestorePlace(HKEY entry, const std::wstring& leftovers)
 {
     std::wstring path, aside;
     DWORD existed = 0, folder = 0;
@@ -464,11 +666,43 @@ bool RestorePlace(HKEY entry)
     GetNumber(entry, L"Folder", folder);
     const std::wstring testFolder = folder ? path : L"";
     if (!existed)
-        return Delete(testFolder, path);
+        return ClearPlace(testFolder, path, leftovers);
     // Not renamed yet (a save cut short): what is there is the machine's own.
     if (!Exists(aside))
         return true;
-    return Delete(testFolder, path) && Rename(aside, path);
+    return ClearPlace(testFolder, path, leftovers) && Rename(aside, path);
+}
+
+// The test program an earlier run left running (its runner killed where no
+// job object ends what it started: Windows 7), told by its process id and
+// start time, ended before anything is put back: it would go on writing
+// into the places afterwards.
+bool EndLeftProgram(HKEY state)
+{
+    std::wstring text;
+    if (!GetText(state, L"Program", text))
+        return true;
+    const size_t space = text.find(L' ');
+    const DWORD id = static_cast<DWORD>(wcstoul(text.c_str(), nullptr, 10));
+    const unsigned long long started = space == std::wstring::npos ? 0 : wcstoull(text.c_str() + space + 1, nullptr, 10);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return true;  // gone (or never ours: a process we may not open is no test program of ours)
+    FILETIME created, exited, kernel, user;
+    const bool same = GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+                      ((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime) ==
+                          started;
+    bool ended = true;
+    if (same && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+        Print(L"A test program of the interrupted run is still running (process " + std::to_wstring(id) +
+              L"): ending it before putting anything back.");
+        TerminateProcess(process, ERROR_PROCESS_ABORTED);
+        ended = WaitForSingleObject(process, 20000) == WAIT_OBJECT_0;
+        if (!ended)
+            Print(L"Cannot end process " + std::to_wstring(id) + L": " + SystemMessage(GetLastError()));
+    }
+    CloseHandle(process);
+    return ended;
 }
 
 bool RestoreKey(HKEY entry)
@@ -495,7 +729,7 @@ bool RestoreKey(HKEY entry)
         LSTATUS status = deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
         if (copy) {
             HKEY key = CreateKey(root, path);
-            const LSTATUS copied = key ? RegCopyTreeW(copy, nullptr, key) : ERROR_CANTWRITE;
+            const LSTATUS copied = key ? CopyKeyTree(copy, key) : ERROR_CANTWRITE;
             if (key)
                 RegCloseKey(key);
             if (copied != ERROR_SUCCESS)
@@ -519,21 +753,26 @@ bool RestoreWinIni(HKEY state, bool& differs)
     DWORD had = 0;
     if (!GetNumber(state, L"WinIniSaved", had))
         return true;
+    // An empty section was saved without the value (WinIniSaved is
+    // written after it).
     std::wstring section;
-    if (had && !GetText(state, L"WinIni", section, RRF_RT_REG_MULTI_SZ)) {
+    if (had && !GetText(state, L"WinIni", section, RRF_RT_REG_MULTI_SZ) &&
+        RegQueryValueExW(state, L"WinIni", nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND) {
         Print(L"Cannot read the saved WIN.INI [Tallowmere] section");
         return false;
     }
-    if (!had && TallowmereSection().empty())
-        return true;
-    if (had && TallowmereSection() == section)
+    const auto asItWas = [&] {
+        const bool found = TallowmereInFile();
+        return had ? found && TallowmereSection() == section : !found;
+    };
+    if (asItWas())
         return true;
     if (!WriteWinIni(had != 0, section)) {
         Print(L"Cannot put back WIN.INI [Tallowmere]: " + SystemMessage(GetLastError()));
         return false;
     }
     const std::wstring now = TallowmereSection();
-    if (now == section)
+    if (asItWas())
         return true;
     // Trying again would give the same: every later run would stop here.
     // The lines are named, with the section as it was, and the run ends.
@@ -574,6 +813,8 @@ std::wstring CurrentUser()
 
 }  // namespace
 
+bool HostConfigured() { return TallowmereInFile(); }
+
 std::vector<std::wstring> Places()
 {
     return {L"C:\\e2e",         L"C:\\Tessaly", L"C:\\KindharbourSetup", L"C:\\コード表", L"C:\\Кассы",
@@ -613,14 +854,21 @@ std::vector<std::wstring> SaveProblems()
         problems.push_back(L"Cannot read " + WinIniPath() + L": " + SystemMessage(GetLastError()));
         return problems;
     }
-    for (const std::wstring& problem : CheckSection(text, L"Tallowmere").problems)
+    const SectionCheck check = CheckSection(text, L"Tallowmere");
+    for (const std::wstring& problem : check.problems)
         problems.push_back(L"WIN.INI [Tallowmere] could not be put back exactly, " + problem + L".");
+    // What would be saved must be the whole section, as the file holds it.
+    const std::vector<std::wstring> read = SectionEntries(TallowmereSection());
+    if (check.problems.empty() && read != check.entries)
+        problems.push_back(L"WIN.INI [Tallowmere] could not be read whole: the file holds " +
+                           std::to_wstring(check.entries.size()) + L" entries, the profile functions gave " +
+                           std::to_wstring(read.size()) + L" that differ.");
     return problems;
 }
 
 bool SaveState()
 {
-    HKEY state = CreateKey(HKEY_LOCAL_MACHINE, kStateKey);
+    HKEY state = CreateStateKey();
     if (!state) {
         Print(std::wstring(L"Cannot create HKLM\\") + kStateKey + L".  Nothing was changed.");
         return false;
@@ -636,7 +884,21 @@ bool SaveState()
     return true;
 }
 
-PutBack RestoreState()
+void RecordProgram(HANDLE process, DWORD id)
+{
+    FILETIME created, exited, kernel, user;
+    HKEY state = OpenKey(HKEY_LOCAL_MACHINE, kStateKey, KEY_SET_VALUE);
+    if (!state)
+        return;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+        SetText(state, L"Program",
+                std::to_wstring(id) + L" " +
+                    std::to_wstring((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                                    created.dwLowDateTime));
+    RegCloseKey(state);
+}
+
+PutBack RestoreState(const std::wstring& leftovers)
 {
     HKEY state = OpenKey(HKEY_LOCAL_MACHINE, kStateKey);
     if (!state) {
@@ -645,6 +907,14 @@ PutBack RestoreState()
               L" and what the tests changed could not be put back.");
         return PutBack::stateMissing;
     }
+    const std::wstring writer = OtherWriter(state, std::wstring(L"HKLM\\") + kStateKey);
+    if (!writer.empty()) {
+        RegCloseKey(state);
+        Print(L"Refused: the saved state may be changed by others than the administrators: " + writer + L".");
+        Print(L"What it would put back may not be what the kit saved.  Nothing was put back; look at the");
+        Print(std::wstring(L"machine, and delete HKLM\\") + kStateKey + L" by hand once it is set right.");
+        return PutBack::untrusted;
+    }
     std::wstring user;
     if (GetText(state, L"User", user) && user != CurrentUser()) {
         RegCloseKey(state);
@@ -652,11 +922,17 @@ PutBack RestoreState()
               L"), whose own registry keys it holds: run run-tests.cmd as that account to put it back.");
         return PutBack::otherUser;
     }
+    if (!leftovers.empty() && !EndLeftProgram(state)) {
+        RegCloseKey(state);
+        Print(std::wstring(L"Nothing was put back: the saved state stays in HKLM\\") + kStateKey +
+              L", and the next run of run-tests.cmd tries again.");
+        return PutBack::keptForLater;
+    }
     bool restored = true;
     int places = 0;
     int keys = 0;
     ForEachEntry(state, L"Places", [&](HKEY entry) {
-        restored = RestorePlace(entry) && restored;
+        restored = RestorePlace(entry, leftovers) && restored;
         ++places;
     });
     ForEachEntry(state, L"Keys", [&](HKEY entry) {

@@ -7,6 +7,7 @@
 // machine-wide mutex for its whole run, KitRunner.cpp).
 //
 //   (values)   Saved: when; User: the account whose HKCU keys are saved;
+//              Program: the test program running, "ID START_TIME";
 //              WinIni: WIN.INI's [Tallowmere] entries (REG_MULTI_SZ);
 //              WinIniSaved: whether there was a section (written last, so
 //              a save cut short restores no section)
@@ -17,6 +18,8 @@
 //              and the tests' own is deleted before it is renamed back
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ namespace kit {
 
 inline constexpr wchar_t kStateKey[] = L"Software\\KindharbourTestKit";
 
+// The state key and every key in it are the administrators' and SYSTEM's
+// alone (owner and access-control list, none inherited); a saved state
+// that someone else could change is not put back (PutBack::untrusted).
+//
 // When the saved state of an interrupted run was made; nothing when there
 // is no saved state.
 bool HasSavedState(std::wstring& savedAt);
@@ -45,12 +52,26 @@ enum class PutBack {
     keptForLater,   // something could not be put back: the saved state stays
     stateMissing,   // there was no saved state to put back
     otherUser,      // the saved state is another account's (its HKCU keys)
+    untrusted,      // others than the administrators may change the saved state
 };
 
 // Puts back what the saved state holds, prints a line saying so, and
 // deletes the saved state.  When something cannot be put back it prints
-// what.
-PutBack RestoreState();
+// what.  `leftovers` empty: the runner's own run ends, and what the tests
+// made in their places is deleted.  Otherwise the state is an earlier
+// run's: its test program still running is ended first, and whatever is
+// in the places now is moved into the folder `leftovers` (results\...),
+// never deleted: a person may have written there since.
+PutBack RestoreState(const std::wstring& leftovers = L"");
+
+// Records in the saved state the test program just started, by its id and
+// start time, so that the next run can end it if this runner is killed
+// and nothing else does (RestoreState).
+void RecordProgram(HANDLE process, DWORD id);
+
+// Whether WIN.INI has a [Tallowmere] section, an empty one or one of
+// comments only included: the host suite is set up here.
+bool HostConfigured();
 
 // The folders and files the tests make, for the refusal's text.
 std::vector<std::wstring> Places();

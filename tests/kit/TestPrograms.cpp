@@ -1,8 +1,11 @@
 #include "TestPrograms.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <optional>
 
 #include "Console.h"
+#include "SavedState.h"
 
 namespace kit {
 
@@ -55,6 +58,68 @@ std::string ReadFileText(const std::wstring& path, bool& found)
     return text;
 }
 
+// The runner's environment without GoogleTest's own variables
+// (GTEST_FILTER, GTEST_REPEAT, GTEST_SHARD_INDEX and the rest): each test
+// program runs every case it has, once.  A block for CreateProcessW.
+std::vector<wchar_t> CleanEnvironment()
+{
+    std::vector<wchar_t> block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* at = strings; at && *at; at += wcslen(at) + 1) {
+        if (_wcsnicmp(at, L"GTEST_", 6) == 0)
+            continue;
+        block.insert(block.end(), at, at + wcslen(at) + 1);
+    }
+    if (strings)
+        FreeEnvironmentStringsW(strings);
+    block.push_back(L'\0');
+    if (block.size() == 1)
+        block.push_back(L'\0');
+    return block;
+}
+
+// The cases the program lists (--gtest_list_tests), its output taken in a
+// file beside its report; nothing when it could not list them in time.
+std::optional<std::vector<std::string>> ListCases(const std::wstring& folder, const std::wstring& program,
+                                                  const std::wstring& report, std::vector<wchar_t>& environment)
+{
+    const std::wstring listFile = report + L".list";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileW(listFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    std::wstring commandLine = L"\"" + program + L"\" --gtest_list_tests";
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.c_str(), &startup,
+                                        &process);
+    CloseHandle(output);
+    std::optional<std::vector<std::string>> listed;
+    if (started) {
+        CloseHandle(process.hThread);
+        DWORD exitCode = 1;
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, ERROR_TIMEOUT);
+        else
+            GetExitCodeProcess(process.hProcess, &exitCode);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hProcess);
+        bool found = false;
+        const std::string text = ReadFileText(listFile, found);
+        if (found && exitCode == 0)
+            listed = ReadTestList(text);
+    }
+    DeleteFileW(listFile.c_str());
+    return listed;
+}
+
 std::wstring Lower(std::wstring text)
 {
     CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -90,13 +155,21 @@ Started RunTestProgram(const std::wstring& folder, const std::wstring& name, con
     const std::wstring program = folder + L"\\" + name + L".exe";
     std::wstring commandLine = L"\"" + program + L"\" \"--gtest_output=xml:" + report + L"\"";
 
+    // The listing counts within the program's time limit: a kit's worst
+    // case stays its programs times that limit.
+    const ULONGLONG listingStart = GetTickCount64();
+    std::vector<wchar_t> environment = CleanEnvironment();
+    started.run.listed = ListCases(folder, program, report, environment);
+    const DWORD listingTook = static_cast<DWORD>(GetTickCount64() - listingStart);
+
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     HandOnStandardHandles(startup);
     PROCESS_INFORMATION process{};
     HANDLE job = useJob ? CreateKillOnCloseJob() : nullptr;
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        folder.c_str(), &startup, &process)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.c_str(), &startup,
+                        &process)) {
         started.run.startError = Utf8(SystemMessage(GetLastError()));
         if (job)
             CloseHandle(job);
@@ -108,11 +181,12 @@ Started RunTestProgram(const std::wstring& folder, const std::wstring& name, con
         CloseHandle(job);
         job = nullptr;
     }
+    RecordProgram(process.hProcess, process.dwProcessId);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
     HANDLE waitFor[] = {process.hProcess, interrupt};
-    const DWORD limit = static_cast<DWORD>(kTimeLimitMinutes) * 60 * 1000;
+    const DWORD limit = static_cast<DWORD>(kTimeLimitMinutes) * 60 * 1000 - listingTook;
     const DWORD which = WaitForMultipleObjects(2, waitFor, FALSE, limit);
     if (which != WAIT_OBJECT_0) {
         started.run.timedOut = which == WAIT_TIMEOUT;

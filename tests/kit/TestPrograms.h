@@ -22,8 +22,11 @@ struct Started {
     bool interrupted = false;  // the interrupt event came first: the program was stopped
 };
 
-// Runs folder\name.exe in its own folder with --gtest_output=xml:report and
-// waits up to kTimeLimitMinutes, or until `interrupt` is set.  With
+// Lists the cases of folder\name.exe (--gtest_list_tests), then runs it in
+// its own folder with --gtest_output=xml:report, both with an environment
+// without GoogleTest's variables, and waits up to kTimeLimitMinutes for the
+// two together, or until `interrupt` is set.  The program is recorded in
+// the saved state while it runs (SavedState.h: RecordProgram).  With
 // useJob, the program and everything it starts run in a job object that
 // is ended with it, so that nothing it started outlives it.
 Started RunTestProgram(const std::wstring& folder, const std::wstring& name, const std::wstring& report,

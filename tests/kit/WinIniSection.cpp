@@ -92,7 +92,9 @@ SectionCheck CheckSection(const std::wstring& fileText, const std::wstring& name
         if (!inside || Trim(line).empty())
             continue;
         const size_t equals = line.find(L'=');
-        if (equals == std::wstring::npos) {
+        // A comment whatever follows its ';', an '=' included: the profile
+        // functions skip it.
+        if (Trim(line).front() == L';' || equals == std::wstring::npos) {
             check.problems.push_back(where + L": a comment or a line without '='");
             continue;
         }
@@ -102,9 +104,12 @@ SectionCheck CheckSection(const std::wstring& fileText, const std::wstring& name
         if (std::find(keys.begin(), keys.end(), Folded(key)) != keys.end())
             check.problems.push_back(where + L": the key " + key + L" a second time (Windows reads the first)");
         keys.push_back(Folded(key));
+        check.entries.push_back(line);
     }
     return check;
 }
+
+std::vector<std::wstring> SectionEntries(const std::wstring& section) { return Entries(section); }
 
 std::vector<std::wstring> DifferingLines(const std::wstring& before, const std::wstring& after)
 {

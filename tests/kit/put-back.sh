@@ -8,15 +8,31 @@
 #   and the user's browser choice in UserChoice and UserChoiceLatest\ProgId
 #   (made-up ProgIds, each with a class of its own).
 # Each run is "run-tests.cmd /change-this-machine /even-if-host-configured
-# /only=e2e_kit_machine" (a test program that writes into every place the
-# runner saves, and with KH_KIT_HOLD waits until a file is gone).  In turn:
-#   1. [Tallowmere] with a comment line and a key twice: refused with exit
-#      code 2 and the lines named; nothing changed.
-#   2. With a plain section: a run, and a second run started while the first
-#      one holds; the second is refused with 2 and changes nothing (the
-#      first one's saved folder is still aside), the first ends with 0.
+# /only=e2e_kit_machine" unless said (a test program that writes into every
+# place the runner saves, and with KH_KIT_HOLD waits until a file is gone,
+# then writes on; it also checks that the saved state is the
+# administrators' alone).  In turn:
+#   1. [Tallowmere] with a comment line (one holding '='), and a key twice:
+#      refused with exit code 2 and the lines named.  On the same machine,
+#      each refused with 2: GTEST_FILTER set (the run would test less than
+#      it says); a self-hosted GitHub runner and the variables of services
+#      that cannot tell hosted from self-hosted, without the option; the kit
+#      in a folder the ANSI code page cannot spell (C:\Кит\kit).  Nothing
+#      changed by any of them.
+#   2. With a section of over 40,000 characters: a run on a GitHub-hosted
+#      runner's consent (no option), and a second run started while the
+#      first one holds; the second is refused with 2 and changes nothing (the
+#      first one's saved folder is still aside), the first ends with 0, with
+#      its program's own count, and the section comes back whole.
 #   3. A run killed half-way (taskkill /f of the runner): its saved state
-#      stays; the next run puts everything back first, then runs, ends with 0.
+#      stays; a person writes a file into C:\Tessaly meanwhile; the next run
+#      ends an earlier program, moves that C:\Tessaly aside into results\
+#      (the file kept), puts everything back, then runs, ends with 0.
+#   4. An empty [Tallowmere]: refused without /even-if-host-configured.  With
+#      it, on Windows 7 (no job object), a run killed half-way whose test
+#      program goes on; "run-tests.cmd /put-back" ends that program, puts
+#      everything back (the empty section too), runs nothing, ends with 0;
+#      and the program, let go, writes nothing more.
 # After each: the files (SHA-256 of each), the section's bytes, the rest of
 # WIN.INI, "reg export" of the keys, and no saved state
 # (HKLM\Software\KindharbourTestKit), all as seeded.
@@ -99,9 +115,16 @@ seed() {  # seed SECTION_LINES...
   # The section between two others, as a machine's WIN.INI has it.
   { head -n 3 "$ini.rest"
     printf '[Tallowmere]\r\n'
-    printf '%s\r\n' "$@"
+    [ $# = 0 ] || printf '%s\r\n' "$@"
     tail -n +4 "$ini.rest"; } > "$ini"
   rm "$ini.rest"
+}
+
+set_windows() {  # set_windows win7|win10: the Windows version Wine reports
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_CURRENT_USER\Software\Wine]' "\"Version\"=\"$1\"" '' \
+    > "$(c version.reg)"
+  "$WINELOADER" regedit.exe /s 'C:\version.reg'
+  rm "$(c version.reg)"
 }
 
 seed_registry() {
@@ -120,11 +143,12 @@ seed_registry() {
   rm "$reg"
 }
 
-run_kit() {  # run_kit LOG [ENV...]: the exit code in $status
-  local log=$1
+run_kit() {  # run_kit LOG [ENV...]: the exit code in $status; the options in $args, or the usual
+  local log=$1 use=("${options[@]}")
   shift
+  [ -z "${args+set}" ] || use=("${args[@]}")
   set +e
-  env "$@" "$WINELOADER" cmd.exe /c 'C:\kit\run-tests.cmd' "${options[@]}" > "$log" 2>&1
+  env "$@" "$WINELOADER" cmd.exe /c "${kit_cmd:-C:\kit\run-tests.cmd}" "${use[@]}" > "$log" 2>&1
   status=$?
   set -e
   tr -d '\r' < "$log" > "$log.text"
@@ -143,9 +167,15 @@ wait_for() {  # wait_for SECONDS FILE
   return 1
 }
 
-passed() {  # passed LOG WHAT: exit code 0 and no failure
+refused() {  # refused LOG WHAT: exit code 2, nothing changed
+  [ "$status" = 2 ] || fail "$2: exit code $status, not 2:"$'\n'"$(cat "$1.text")"
+  says "$1" 'Nothing was changed\.' "$2"
+}
+
+passed() {  # passed LOG WHAT: exit code 0 and no failure, each case of the program run
   [ "$status" = 0 ] || fail "$2: exit code $status, not 0:"$'\n'"$(cat "$1.text")"
   says "$1" '^[1-9][0-9]* passed, 0 failed, [0-9]+ skipped$' "$2"
+  says "$1" '^  e2e_kit_machine: 3 passed, 0 failed, 0 skipped$' "$2"
   says "$1" '^Put back: ' "$2"
   ! grep -q 'before 8\|without a job object' "$1.text" || fail "$2: the runner did not take the job-object path"
 }
@@ -155,27 +185,59 @@ inside() {
   cd "$(c '')"
   hold=$(c kit-hold)
   seed_registry
+  # The sign that a held run has changed everything must be the run's: not
+  # a file of the machine's (run-kit.sh's tripwires put one there).
+  rm -f "$(c e2e/KIT-CHANGED.txt)"
 
   local t=$SECONDS
   echo "-- [Tallowmere] with a comment line and a key twice: refused, nothing changed"
-  seed '; the host suite'"'"'s settings' 'SWDIR=C:\Tessaly\SW\' 'DATADIR=C:\Tessaly\Data\' 'SWDIR=D:\Other\'
+  seed '; the host suite'"'"'s settings' 'SWDIR=C:\Tessaly\SW\' ';SWDIR=D:\Old\SW\' 'DATADIR=C:\Tessaly\Data\' 'SWDIR=D:\Other\'
   before=$(snapshot)
   run_kit "$log.1"
   [ "$status" = 2 ] || fail "a section with a comment and a key twice: exit code $status, not 2:"$'\n'"$(cat "$log.1.text")"
   says "$log.1" "^Refused: WIN.INI \[Tallowmere\] could not be put back exactly, line [0-9]+ \"; the host suite's settings\": a comment or a line without '='\.$" "the comment"
+  says "$log.1" "^Refused: WIN.INI \[Tallowmere\] could not be put back exactly, line [0-9]+ \";SWDIR=D:\\\\Old\\\\SW\\\\\": a comment or a line without '='\.$" "the comment holding '='"
   says "$log.1" '^Refused: WIN.INI \[Tallowmere\] could not be put back exactly, line [0-9]+ "SWDIR=D:\\Other\\": the key SWDIR a second time \(Windows reads the first\)\.$' "the key twice"
   says "$log.1" '^Nothing was changed\.$' "the refusal"
-  same_as "the refused run" "$before"
+  ! grep -q 'SWDIR=D:\\Old\\SW\\": the key SWDIR a second time' "$log.1.text" || fail "the comment was taken for a key"
+
+  echo "-- on the same machine: GTEST_FILTER, a self-hosted runner, a folder the code page cannot spell"
+  run_kit "$log.1f" GTEST_FILTER='KitMachine.ChoiceOfBrowser*' GTEST_REPEAT=1
+  refused "$log.1f" "GTEST_FILTER set"
+  says "$log.1f" '^Refused: GTEST_FILTER=KitMachine\.ChoiceOfBrowser\* is set\.$' "GTEST_FILTER set"
+  args=(/only=e2e_kit_machine)
+  run_kit "$log.1s" GITHUB_ACTIONS=true RUNNER_ENVIRONMENT=self-hosted TF_BUILD=True
+  refused "$log.1s" "a self-hosted runner"
+  says "$log.1s" '^Not taken as consent: GITHUB_ACTIONS=true with RUNNER_ENVIRONMENT=self-hosted: not a GitHub-hosted runner\.' "a self-hosted runner"
+  says "$log.1s" '^Not taken as consent: TF_BUILD=True \(Azure Pipelines\): that service sets it on self-hosted runners too' "Azure Pipelines"
+  unset args
+  mkdir -p "$(c 'Кит')"
+  cp -a "$(c kit)" "$(c 'Кит/kit')"
+  rm -rf "$(c 'Кит/kit/results')"
+  kit_cmd='C:\Кит\kit\run-tests.cmd' run_kit "$log.1a"
+  refused "$log.1a" "a folder the code page cannot spell"
+  says "$log.1a" '^Refused: the kit.s folder C:\\Кит\\kit has characters the ANSI code page of this Windows$' "a folder the code page cannot spell"
+  [ ! -e "$(c 'Кит/kit/results')" ] || fail "the run from C:\\Кит\\kit made its results folder"
+  rm -rf "$(c 'Кит')"
+  same_as "the refused runs" "$before"
 
   echo "   $((SECONDS - t)) s"; t=$SECONDS
   echo "-- a run, and a second run started while it holds: refused, nothing lost"
   # The registry as the refused run left it, which is as seeded.
-  seed 'SWDIR=C:\Tessaly\SW\' 'DATADIR=C:\Tessaly\Data\' 'username=agent7'
+  # Over 40,000 characters: more than the 32,768 of one read.
+  local long=() i
+  for ((i = 0; i < 40; ++i)); do
+    long+=("note$i=$(printf "%0999d" "$i")")
+  done
+  seed 'SWDIR=C:\Tessaly\SW\' 'DATADIR=C:\Tessaly\Data\' "${long[@]:0:20}" 'username=agent7' "${long[@]:20}"
+  [ "$(section_bytes | wc -c)" -gt 40000 ] || fail "the long section is not long"
   before=$(snapshot_files; echo "== the registry"; sed -n '/^== the registry$/,$p' <<< "$before" | tail -n +2)
   : > "$hold"
   rm -f "$(c e2e/KIT-CHANGED.txt)"
   local first
-  ( run_kit "$log.2" KH_KIT_HOLD='C:\kit-hold'; echo "$status" > "$log.2.status" ) &
+  ( args=(/even-if-host-configured /only=e2e_kit_machine)
+    run_kit "$log.2" KH_KIT_HOLD='C:\kit-hold' GITHUB_ACTIONS=true RUNNER_ENVIRONMENT=github-hosted
+    echo "$status" > "$log.2.status" ) &
   first=$!
   wait_for 180 "$(c e2e/KIT-CHANGED.txt)" || { rm -f "$hold"; wait $first || true; fail "the first run never held:"$'\n'"$(tr -d '\r' < "$log.2")"; }
   [ -e "$(c Tessaly.kindharbour-kit-saved/REAL.txt)" ] || { rm -f "$hold"; fail "the first run did not move C:\\Tessaly aside"; }
@@ -189,6 +251,7 @@ inside() {
   [ "$second" = 2 ] || fail "the second run ended with $second, not 2:"$'\n'"$(cat "$log.3.text")"
   says "$log.3" '^Refused: another run of the kit is running on this machine \(it holds Global\\KindharbourTestKit\)\.$' "the second run"
   passed "$log.2" "the first run"
+  says "$log.2" '^Allowed to change this machine: on a GitHub-hosted runner \(GITHUB_ACTIONS=true, RUNNER_ENVIRONMENT=github-hosted\)$' "the first run"
   same_as "the first run" "$before"
 
   echo "   $((SECONDS - t)) s"; t=$SECONDS
@@ -206,12 +269,52 @@ inside() {
   rm -f "$hold"
   saved_state || fail "the killed run left no saved state"
   [ -e "$(c Tessaly.kindharbour-kit-saved/REAL.txt)" ] || fail "the killed run's saved folder is gone"
+  # Someone finds C:\Tessaly changed and puts a file of theirs back.
+  printf 'put back by hand\r\n' > "$(c Tessaly/BY-HAND.txt)"
+  rm -rf "$(c kit/results)"/left-by-an-interrupted-run-*
   run_kit "$log.5"
   says "$log.5" '^An earlier run was interrupted \(its saved state was made .*\): putting back what it saved first\.$' "the run after the killed one"
+  says "$log.5" '^Moved aside, not deleted: C:\\Tessaly \(written after the saved state was made\) is now C:\\kit\\results\\left-by-an-interrupted-run-[0-9-]+\\C_Tessaly$' "the run after the killed one"
+  local kept
+  kept=$(ls -d "$(c kit/results)"/left-by-an-interrupted-run-*/C_Tessaly 2>/dev/null | head -n 1)
+  [ -n "$kept" ] && [ "$(cat "$kept/BY-HAND.txt")" = $'put back by hand\r' ] ||
+    fail "the file written by hand is not in C:\\kit\\results\\left-by-an-interrupted-run-*\\C_Tessaly"
   passed "$log.5" "the run after the killed one"
   same_as "the run after the killed one" "$before"
+  echo "   $((SECONDS - t)) s"; t=$SECONDS
+  echo "-- an empty [Tallowmere]; on Windows 7 a run killed half-way, then run-tests.cmd /put-back"
+  seed
+  before=$(snapshot)
+  args=(/change-this-machine /only=e2e_kit_machine)
+  run_kit "$log.6"
+  refused "$log.6" "an empty section without /even-if-host-configured"
+  says "$log.6" '^Refused: WIN.INI has a \[Tallowmere\] section, so the host suite is set up on this machine,$' "an empty section"
+  unset args
+  set_windows win7
+  : > "$hold"
+  rm -f "$(c e2e/KIT-CHANGED.txt)"
+  ( run_kit "$log.7" KH_KIT_HOLD='C:\kit-hold' ) &
+  first=$!
+  wait_for 180 "$(c e2e/KIT-CHANGED.txt)" || { rm -f "$hold"; wait $first || true; fail "the run to kill never held:"$'\n'"$(tr -d '\r' < "$log.7")"; }
+  pid=$(sed -n 's/.*, process \([0-9]*\),.*/\1/p' "$(c kit/results/runner-started.txt)")
+  "$WINELOADER" taskkill.exe /f /pid "$pid" > /dev/null 2>&1 || fail "taskkill /f /pid $pid failed"
+  wait $first || true
+  says "$log.7" 'before 8' "the run on Windows 7"
+  args=(/put-back)
+  run_kit "$log.8"
+  unset args
+  [ "$status" = 0 ] || fail "run-tests.cmd /put-back: exit code $status, not 0:"$'\n'"$(cat "$log.8.text")"
+  says "$log.8" '^A test program of the interrupted run is still running \(process [0-9]+\): ending it before putting anything back\.$' "/put-back"
+  says "$log.8" '^Put back: ' "/put-back"
+  ! grep -q '^== ' "$log.8.text" || fail "/put-back ran tests:"$'\n'"$(cat "$log.8.text")"
+  # Let the program go: had it lived on, it would now write the places again.
+  rm -f "$hold"
+  sleep 5
+  set_windows win10
+  saved_state && fail "/put-back left the saved state"
+  same_as "/put-back after a killed run on Windows 7" "$before"
   echo "   $((SECONDS - t)) s"
-  echo "put-back.sh: refused, concurrent and killed runs: everything put back"
+  echo "put-back.sh: refused, concurrent and killed runs, /put-back: everything put back"
 }
 
 if [ "${1:-}" = --inside ]; then

@@ -10,6 +10,11 @@
 #     services it knows) refuses with exit code 2 and its reason, and changes
 #     nothing: WIN.INI, the registry keys the tests write and the folders of
 #     C: stay as they were;
+#   - before both, tests/kit/tripwires.sh puts something of the machine's own
+#     at every path on C: the test sources name; after the run each must be
+#     there byte for byte (a test that deleted or rewrote a path of the
+#     machine outside the saved places, or the runner that lost one inside
+#     them, fails the stage);
 #   - after the run, nothing is left behind: no [Tallowmere] in WIN.INI,
 #     the registry keys as before the run, no saved state
 #     (HKLM\Software\KindharbourTestKit), none of the tests' folders, and
@@ -60,12 +65,13 @@ inside() {
   local log=$1 status=0 line
   local win_ini="$WINEPREFIX/drive_c/windows/win.ini"
   cd "$WINEPREFIX/drive_c"
-  local before after
+  local before after tripwires
+  tripwires=$("$here/tripwires.sh" seed "$WINEPREFIX/drive_c" "$here/../e2e")
   before=$(registry_snapshot; drive_snapshot)
   cp "$win_ini" "$log.win.ini"
 
   echo "-- without /change-this-machine: must refuse and change nothing"
-  env -u GITHUB_ACTIONS -u TF_BUILD -u GITLAB_CI -u APPVEYOR -u CIRCLECI -u BUILDKITE CI=true \
+  env -u GITHUB_ACTIONS -u RUNNER_ENVIRONMENT -u TF_BUILD -u GITLAB_CI -u APPVEYOR -u CIRCLECI -u BUILDKITE CI=true \
     "$WINELOADER" cmd.exe /c 'C:\kit\run-tests.cmd' \
     > "$log.refused" 2>&1 || status=$?
   tr -d '\r' < "$log.refused"
@@ -88,7 +94,8 @@ inside() {
   [ -n "$line" ] || fail "the kit printed no closing line"
   [ "$(tr -d '\r' < "$log" | tail -n 1)" = "$line" ] || fail "the closing line is not the kit's last line"
 
-  # Left behind: nothing.
+  # Left behind: nothing; taken: nothing.
+  "$here/tripwires.sh" check "$WINEPREFIX/drive_c" "$tripwires" || fail "the run changed paths of the machine"
   ! grep -qi '^\[tallowmere\]' "$win_ini" || fail "WIN.INI still has a [Tallowmere] section"
   after=$(registry_snapshot; drive_snapshot)
   [ "$before" = "$after" ] || fail "the run left the machine changed:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"

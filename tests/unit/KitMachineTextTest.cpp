@@ -71,12 +71,29 @@ TEST(KitWinIniSection, WrittenBackExactlyOrTheReason)
         {"the section twice", L"[Tallowmere]\r\nSWDIR=C:\\A\\\r\n[x]\r\n[Tallowmere]\r\nDATADIR=\r\n", true,
          {"line 4 \"[Tallowmere]\": the section a second time"}},
         {"another section's comments do not count", L"[x]\r\n;note\r\n[Tallowmere]\r\nSWDIR=\r\n", true, {}},
+        {"a comment holding '='", L"[Tallowmere]\r\n;SWDIR=D:\\Old\\SW\\\r\nSWDIR=C:\\A\\\r\n", true,
+         {"line 2 \";SWDIR=D:\\Old\\SW\\\": a comment or a line without '='"}},
+        {"a comment after blanks", L"[Tallowmere]\r\n  \t;DATADIR=x\r\n", true,
+         {"line 2 \"  \t;DATADIR=x\": a comment or a line without '='"}},
+        // Still the host suite's: found, with nothing to refuse in it.
+        {"empty", L"[windows]\r\n[Tallowmere]\r\n[mail]\r\nMAPI=1\r\n", true, {}},
+        {"empty, at the end without a line end", L"[windows]\r\nload=\r\n[Tallowmere]", true, {}},
     };
     for (const Case& c : cases) {
         const kit::SectionCheck check = CheckSection(c.file, L"Tallowmere");
         EXPECT_EQ(check.found, c.found) << c.name;
         EXPECT_EQ(Narrow(check.problems), c.problems) << c.name;
     }
+}
+
+TEST(KitWinIniSection, ItsEntriesAsTheFileHoldsThem)
+{
+    const std::wstring file =
+        L"[windows]\r\nload=\r\n[Tallowmere]\r\nSWDIR=C:\\A\\\r\n\r\nusername=agent7\r\n[mail]\r\nMAPI=1\r\n";
+    EXPECT_EQ(Narrow(CheckSection(file, L"tallowmere").entries),
+              (std::vector<std::string>{"SWDIR=C:\\A\\", "username=agent7"}));
+    EXPECT_EQ(Narrow(kit::SectionEntries(std::wstring(L"A=1\0B=\0\0", 8))), (std::vector<std::string>{"A=1", "B="}));
+    EXPECT_EQ(Narrow(kit::SectionEntries(L"")), std::vector<std::string>{});
 }
 
 TEST(KitWinIniSection, DifferingLinesNameWhatWentAndWhatCame)

@@ -70,6 +70,11 @@ TEST(KitOptions, UnknownRepeatedAndIncompleteOptionsAreInvalid)
         {{"C:\\kit", "/only=a", "-ONLY=b"}, "Option given twice: /ONLY"},
         {{"C:\\kit", "/change-this-machine", "/Change-This-Machine"},
          "Option given twice: /Change-This-Machine"},
+        {{"C:\\kit", "/put-back", "/change-this-machine"},
+         "/put-back takes no other option: it only puts back what an interrupted run saved"},
+        {{"C:\\kit", "/only=e2e_launcher", "/PUT-BACK"},
+         "/put-back takes no other option: it only puts back what an interrupted run saved"},
+        {{"C:\\kit", "/put-back=yes"}, "Unknown option: /put-back=yes"},
     };
     for (const Invalid& c : cases) {
         const Options options = ParseOptions(c.arguments);
@@ -77,13 +82,26 @@ TEST(KitOptions, UnknownRepeatedAndIncompleteOptionsAreInvalid)
     }
 }
 
+TEST(KitOptions, PutBackAlone)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"C:\\kit", "/put-back"}, std::vector<std::string>{"C:\\kit", "-Put-Back"}}) {
+        const Options options = ParseOptions(arguments);
+        EXPECT_EQ(options.error, "") << testing::PrintToString(arguments);
+        EXPECT_TRUE(options.putBack) << testing::PrintToString(arguments);
+        EXPECT_FALSE(options.changeThisMachine);
+    }
+    EXPECT_FALSE(ParseOptions({"C:\\kit", "/change-this-machine"}).putBack);
+}
+
 TEST(KitOptions, UsageNamesEveryOptionAndExitCode)
 {
     const std::string usage = kit::kUsage;
     for (const char* text : {"run-tests.cmd [/change-this-machine] [/even-if-host-configured] [/only=NAME]\r\n",
-                             "  /change-this-machine ", "  /even-if-host-configured ", "  /only=NAME ", "  /? ",
+                             "run-tests.cmd /put-back\r\n", "  /change-this-machine ",
+                             "  /even-if-host-configured ", "  /only=NAME ", "  /put-back ", "  /? ",
                              "Exit code: 0 all passed,\r\n1 something failed, 2 refused or invalid command line, "
-                             "3 interrupted.\r\n"})
+                             "3 interrupted, 4 not\r\neverything could be put back.\r\n"})
         EXPECT_NE(usage.find(text), std::string::npos) << text;
 }
 

@@ -73,6 +73,13 @@ const std::string kPassedOnly =
     "  </testsuite>\n"
     "</testsuites>\n";
 
+// The names --gtest_list_tests gives for the reports above.
+const std::vector<std::string> kReportList = {"Suite.Passes",         "Suite.Fails",  "Suite.Skips",
+                                              "Suite.DISABLED_Off",   "Suite.FailsThenSkips",
+                                              "Rows/P.Row/0",         "Rows/P.Row/<1>"};
+const std::vector<std::string> kPassedList = {"T.One", "T.Two"};
+const std::vector<std::string> kSetUpList = {"S.A"};
+
 // Each case as "Suite.Case: outcome", for comparisons that show the lines.
 std::vector<std::string> Lines(const std::vector<CaseResult>& cases)
 {
@@ -118,25 +125,38 @@ struct Ending {
 TEST(KitReport, AProgramThatEndedBadlyCountsAsOneFailedCaseMore)
 {
     const Ending cases[] = {
-        {"all passed", {"e2e_a", "", false, 0, kPassedOnly}, "", 2, 0, 0},
-        {"failed cases, exit 1", {"e2e_a", "", false, 1, kReport}, "", 2, 3, 2},
-        {"failed cases, crashed at exit", {"e2e_a", "", false, 0xC0000005, kReport},
+        {"all passed", {"e2e_a", "", false, 0, kPassedOnly, kPassedList}, "", 2, 0, 0},
+        {"failed cases, exit 1", {"e2e_a", "", false, 1, kReport, kReportList}, "", 2, 3, 2},
+        {"failed cases, crashed at exit", {"e2e_a", "", false, 0xC0000005, kReport, kReportList},
          "crashed (exit code 0xC0000005)", 2, 4, 2},
-        {"crashed before its report", {"e2e_a", "", false, 0xC0000409, std::nullopt},
+        {"crashed before its report", {"e2e_a", "", false, 0xC0000409, std::nullopt, kPassedList},
          "crashed (exit code 0xC0000409)", 0, 1, 0},
-        {"stopped by Ctrl+C", {"e2e_a", "", false, 0xC000013A, std::nullopt},
+        {"stopped by Ctrl+C", {"e2e_a", "", false, 0xC000013A, std::nullopt, kPassedList},
          "crashed (exit code 0xC000013A)", 0, 1, 0},
-        {"timed out", {"e2e_a", "", true, 1, std::nullopt},
+        {"timed out", {"e2e_a", "", true, 1, std::nullopt, kPassedList},
          "did not end within 20 minutes and was stopped", 0, 1, 0},
-        {"no report", {"e2e_a", "", false, 0, std::nullopt}, "wrote no results (exit code 0)", 0, 1, 0},
-        {"half a report", {"e2e_a", "", false, 1, kPassedOnly.substr(0, 100)},
+        {"no report", {"e2e_a", "", false, 0, std::nullopt, kPassedList}, "wrote no results (exit code 0)", 0, 1, 0},
+        {"half a report", {"e2e_a", "", false, 1, kPassedOnly.substr(0, 100), kPassedList},
          "wrote incomplete results (exit code 1)", 0, 1, 0},
-        {"a suite's set-up failed", {"e2e_a", "", false, 1, kSuiteSetUpFailed},
+        {"a suite's set-up failed", {"e2e_a", "", false, 1, kSuiteSetUpFailed, kSetUpList},
          "ended with exit code 1 without a failed case", 0, 1, 1},
-        {"aborted after its report", {"e2e_a", "", false, 3, kPassedOnly},
+        {"aborted after its report", {"e2e_a", "", false, 3, kPassedOnly, kPassedList},
          "ended with exit code 3 without a failed case", 2, 1, 0},
-        {"not started", {"e2e_a", "the file is not a valid Win32 program (error 193)", false, 0, std::nullopt},
+        {"not started", {"e2e_a", "the file is not a valid Win32 program (error 193)", false, 0, std::nullopt, kPassedList},
          "could not be started: the file is not a valid Win32 program (error 193)", 0, 1, 0},
+        // Fewer cases than it lists: GTEST_FILTER, sharding or an early end
+        // that the exit code does not show.
+        {"a filter reached it", {"e2e_a", "", false, 0, kPassedOnly, {{"T.One", "T.Zero", "T.Two", "T.Three"}}},
+         "ran 2 of the 4 cases it lists (T.Zero did not run)", 2, 1, 0},
+        {"one case of another program's name", {"e2e_a", "", false, 0, kPassedOnly, {{"T.One", "U.Two"}}},
+         "ran 1 of the 2 cases it lists (U.Two did not run)", 2, 1, 0},
+        {"its list could not be read", {"e2e_a", "", false, 0, kPassedOnly, std::nullopt},
+         "could not list its cases (--gtest_list_tests)", 2, 1, 0},
+        {"it lists no case",
+         {"e2e_a", "", false, 0,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites tests=\"0\" name=\"AllTests\">\n</testsuites>\n",
+          std::vector<std::string>{}},
+         "lists no case", 0, 1, 0},
     };
     for (const Ending& c : cases) {
         const kit::ProgramResult result = kit::Judge(c.run);
@@ -147,6 +167,35 @@ TEST(KitReport, AProgramThatEndedBadlyCountsAsOneFailedCaseMore)
         EXPECT_EQ(tally.failed, c.failed) << c.what;
         EXPECT_EQ(tally.skipped, c.skipped) << c.what;
     }
+}
+
+TEST(KitReport, TheCasesAProgramListsAsItsReportNamesThem)
+{
+    // --gtest_list_tests of GoogleTest 1.12: plain, value-parameterised and
+    // typed suites, with its comments, CR LF as a Windows console gives it.
+    const std::string list =
+        "Running main() from gtest_main.cc\r\n"
+        "Suite.\r\n"
+        "  Passes\r\n"
+        "  DISABLED_Off\r\n"
+        "Rows/P.\r\n"
+        "  Row/0  # GetParam() = 1\r\n"
+        "  Row/1  # GetParam() = \"2\"\r\n"
+        "Typed/0.  # TypeParam = int\r\n"
+        "  Works\r\n"
+        "\r\n";
+    EXPECT_EQ(kit::ReadTestList(list), (std::vector<std::string>{"Suite.Passes", "Suite.DISABLED_Off",
+                                                                "Rows/P.Row/0", "Rows/P.Row/1",
+                                                                "Typed/0.Works"}));
+    EXPECT_EQ(kit::ReadTestList("Running main() from gtest_main.cc\n"), std::vector<std::string>{});
+}
+
+TEST(KitReport, EachProgramsOwnCount)
+{
+    EXPECT_EQ(kit::ProgramLine("e2e_a", kit::Judge({"e2e_a", "", false, 1, kReport, kReportList})),
+              "e2e_a: 2 passed, 3 failed, 2 skipped");
+    EXPECT_EQ(kit::ProgramLine("e2e_b", kit::Judge({"e2e_b", "", false, 0, kPassedOnly, {{"T.One", "T.X", "T.Two"}}})),
+              "e2e_b: 2 passed, 1 failed, 0 skipped");
 }
 
 struct Closing {
@@ -174,9 +223,9 @@ TEST(KitReport, ClosingLineAndExitCode)
 TEST(KitReport, TalliesAddUpOverPrograms)
 {
     kit::Tally tally;
-    kit::Add(tally, kit::Judge({"e2e_a", "", false, 1, kReport}));
-    kit::Add(tally, kit::Judge({"e2e_b", "", false, 0, kPassedOnly}));
-    kit::Add(tally, kit::Judge({"e2e_c", "", true, 1, std::nullopt}));
+    kit::Add(tally, kit::Judge({"e2e_a", "", false, 1, kReport, kReportList}));
+    kit::Add(tally, kit::Judge({"e2e_b", "", false, 0, kPassedOnly, kPassedList}));
+    kit::Add(tally, kit::Judge({"e2e_c", "", true, 1, std::nullopt, kPassedList}));
     EXPECT_EQ(kit::ClosingLine(tally), "4 passed, 4 failed, 2 skipped");
 }
 
