@@ -36,6 +36,9 @@ const std::string kAnnaIni = kUsers + "anna\\cadrel.ini";
 const std::string kAnnaDocument = kUsers + "anna\\AnnaBar.xml";
 const std::string kWork = "C:\\e2e-msi\\";
 const std::string kAddonLog = kWork + "addon.log";
+// Where the add-on logs when KHLOG is not given: the Windows temporary
+// folder.  The earlier version's removal inside an upgrade gets no KHLOG.
+std::string DefaultAddonLog() { return WindowsFolder() + "\\Temp\\KindharbourAddon.log"; }
 
 std::string Package(const std::string& name) { return PathFromTestProgram("..\\..\\msi\\" + name); }
 const std::string kPackage10 = Package("KindharbourAddon-1.0.msi");
@@ -160,7 +163,9 @@ void ExpectFilesInstalled()
     for (const std::string& file : {Workstation::BuiltInstaller(), Workstation::BuiltLauncher(),
                                     Workstation::ShippedPicture()}) {
         const std::string name = file.substr(file.find_last_of('\\') + 1);
-        EXPECT_EQ(ReadBytes(ProgramFolder() + name), ReadBytes(file)) << name;
+        const std::optional<std::string> installed = ReadBytes(ProgramFolder() + name);
+        EXPECT_TRUE(installed.has_value()) << ProgramFolder() + name << " is missing";
+        EXPECT_TRUE(installed == ReadBytes(file)) << ProgramFolder() + name << " is not " << file;
     }
 }
 
@@ -170,7 +175,8 @@ void ExpectButtons(bool there)
     if (there) {
         EXPECT_EQ(ReadBytes(Workstation::ToolbarDocument()), kFirstInstallDocument);
         EXPECT_EQ(ReadBytes(kAnnaDocument), kOwnAndOther);
-        EXPECT_EQ(ReadBytes(Workstation::Launcher()), ReadBytes(Workstation::BuiltLauncher()));
+        EXPECT_TRUE(ReadBytes(Workstation::Launcher()) == ReadBytes(Workstation::BuiltLauncher()))
+            << Workstation::Launcher() << " is missing or not the launcher";
     } else {
         EXPECT_FALSE(Exists(Workstation::ToolbarDocument()));
         EXPECT_EQ(ReadBytes(kAnnaDocument), kOtherOnly);
@@ -221,7 +227,7 @@ TEST_F(MsiPackageTest, InstallsForEveryHostUserAndUninstallsAgain)
     ASSERT_FALSE(kCode10.empty()) << kPackage10;
     // The add-on's log goes to the Windows temporary folder unless KHLOG
     // names another file.
-    const std::string defaultLog = WindowsFolder() + "\\Temp\\KindharbourAddon.log";
+    const std::string defaultLog = DefaultAddonLog();
     DeleteIfAny(defaultLog);
 
     const MsiRun install = Install(kPackage10, "install.log");
@@ -298,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MsiFailureTest,
     testing::Values(
         FailureCase{"NoHostProduct", [](Workstation&) { DeleteIfAny(std::string(kSwDir) + "cadrel.exe"); },
-                    "None of the qualifying products", "20", false},
+                    "exit: 20 (no supported host product)", "20", false},
         // A user whose document lies outside SWDIR and DATADIR is refused;
         // the others are done.
         FailureCase{"RefusedUser",
@@ -318,7 +324,12 @@ TEST_F(MsiPackageTest, RepairPutsBackTheFilesAndTheButtons)
     DeleteIfAny(ProgramFolder() + "KindHarb.exe");
     WriteBytes(kAnnaDocument, kOtherOnly);
 
-    const MsiRun repair = Msiexec("/fa " + kCode10 + " KHLOG=\"" + kAddonLog + "\"", "repair.log");
+    // Programs and Features' Repair is "msiexec /fomus"; Wine's msiexec
+    // takes no /f (it ends with 1 and does nothing), so there the same
+    // reinstallation goes through the properties /f stands for.
+    const std::string repairCommand =
+        RunningUnderWine() ? "/i " + kCode10 + " REINSTALL=ALL REINSTALLMODE=omus" : "/fomus " + kCode10;
+    const MsiRun repair = Msiexec(repairCommand + " KHLOG=\"" + kAddonLog + "\"", "repair.log");
     EXPECT_EQ(repair.exitCode, 0u) << repair.log;
     ExpectFilesInstalled();
     ExpectButtons(true);
@@ -334,6 +345,7 @@ TEST_F(MsiPackageTest, LaterVersionReplacesTheEarlierOne)
     EXPECT_EQ(PackageProperty(kPackage10, "UpgradeCode"), PackageProperty(kPackage11, "UpgradeCode"));
     ASSERT_EQ(Install(kPackage10, "install.log", "KHLOG=\"" + kAddonLog + "\"").exitCode, 0u);
     DeleteIfAny(kAddonLog);
+    DeleteIfAny(DefaultAddonLog());
 
     const MsiRun upgrade = Install(kPackage11, "upgrade.log", "KHLOG=\"" + kAddonLog + "\"");
     EXPECT_EQ(upgrade.exitCode, 0u) << upgrade.log;
@@ -344,14 +356,14 @@ TEST_F(MsiPackageTest, LaterVersionReplacesTheEarlierOne)
     ExpectFilesInstalled();
     ExpectButtons(true);
     EXPECT_EQ(StatusAllUsers(), 0u);
-    const std::string addonLog = LogText(kAddonLog);
+    const std::string addonLog = LogText(kAddonLog) + LogText(DefaultAddonLog());
     EXPECT_EQ(Count(addonLog, "start: /install ("), 1u) << addonLog;
     if (RunningUnderWine()) {
         // Wine's msiexec removes the earlier version without telling it
         // that an upgrade removes it (no UPGRADINGPRODUCTCODE), so its
-        // /remove runs and this version's /install puts the buttons back.
+        // /remove runs; this version's /install, after it, puts the buttons
+        // back (they are there above).
         EXPECT_EQ(Count(addonLog, "start: /remove ("), 1u) << addonLog;
-        EXPECT_LT(addonLog.find("start: /remove"), addonLog.find("start: /install")) << addonLog;
     } else {
         // Windows Installer must not run it: the buttons stay throughout.
         EXPECT_EQ(Count(addonLog, "start: /remove"), 0u) << addonLog;
@@ -366,8 +378,12 @@ TEST_F(MsiPackageTest, EarlierVersionOverALaterOneIsRefused)
 
     const MsiRun downgrade = Install(kPackage10, "downgrade.log", "KHLOG=\"" + kAddonLog + "\"");
     EXPECT_EQ(downgrade.exitCode, 1603u) << downgrade.log;
-    EXPECT_TRUE(Contains(downgrade.log, "A later version of Kindharbour Add-on is already installed."))
-        << downgrade.log;
+    // Windows Installer logs the launch condition's message; Wine's
+    // msiexec fails the condition without it.
+    if (!RunningUnderWine())
+        EXPECT_TRUE(Contains(downgrade.log, "A later version of Kindharbour Add-on is already installed."))
+            << downgrade.log;
+    EXPECT_TRUE(Contains(downgrade.log, "NEWERFOUND = " + kCode11)) << downgrade.log;
     EXPECT_FALSE(Registered(kCode10));
     EXPECT_TRUE(Registered(kCode11));
     EXPECT_EQ(UninstallValue(kCode11, "DisplayVersion"), "1.1.0");
