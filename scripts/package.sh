@@ -202,8 +202,10 @@ sign_msi() {
     fi
     fail "cannot sign the MSI:"$'\n'"$(osslsigncode_reason "$log")"
   fi
-  osslsigncode extract-signature -in "$signing/package.msi" -out "$signing/signature.der" > "$log" 2>&1 &&
-    signer_certificate "$signing/signature.der" "$signing/signer.pem" ||
+  # extract-signature writes no file that exists already.
+  rm -f "$signing/msi-signature.der" "$signing/signer.pem"
+  osslsigncode extract-signature -in "$signing/package.msi" -out "$signing/msi-signature.der" > "$log" 2>&1 &&
+    signer_certificate "$signing/msi-signature.der" "$signing/signer.pem" ||
     fail "the MSI carries no signature after signing, or its certificates hold none of its signer"
   reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
   reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"

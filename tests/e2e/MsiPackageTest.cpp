@@ -25,6 +25,7 @@
 #include "Platform.h"
 #include "Process.h"
 #include "ToolbarDocuments.h"
+#include "Windows.h"
 #include "Workstation.h"
 
 namespace {
@@ -151,11 +152,13 @@ MsiRun Uninstall(const std::string& code, const std::string& logName)
     return Msiexec("/x " + code + " KHLOG=\"" + kAddonLog + "\"", logName);
 }
 
-// What the installed add-on says for every host user.
+// What the installed add-on says for every host user, with no window.
 DWORD StatusAllUsers()
 {
-    Process status = Process::Start(ProgramFolder() + "KindharbourAddon.exe", "/status /allusers", kWork);
-    return status.WaitForExit(Patience(Duration{60000}));
+    const WindowlessRun status =
+        RunWithoutWindows(ProgramFolder() + "KindharbourAddon.exe", "/status /allusers", kWork, Patience(Duration{60000}));
+    EXPECT_TRUE(status.windows.empty());
+    return status.exitCode;
 }
 
 void ExpectFilesInstalled()
