@@ -135,6 +135,7 @@ struct MsiRun {
 MsiRun Msiexec(const std::string& arguments, const std::string& logName)
 {
     const std::string log = kWork + logName;
+    MakeFolders(kWork);
     DeleteIfAny(log);
     Process msiexec = Process::Start(WindowsFolder() + "\\system32\\msiexec.exe",
                                      arguments + " /qn /l*v \"" + log + "\"", kWork);
@@ -205,7 +206,12 @@ protected:
 
     // Whatever a case left installed goes, so that the next one (and the
     // machine the kit runs on) starts without the product.
-    static void TearDownTestSuite() { TakeOut(); }
+    static void TearDownTestSuite()
+    {
+        TakeOut();
+        DeleteTree(kWork);
+        DeleteIfAny(DefaultAddonLog());
+    }
 
     static void TakeOut()
     {
@@ -383,9 +389,10 @@ TEST_F(MsiPackageTest, EarlierVersionOverALaterOneIsRefused)
     EXPECT_EQ(downgrade.exitCode, 1603u) << downgrade.log;
     // Windows Installer logs the launch condition's message; Wine's
     // msiexec fails the condition without it.
-    if (!RunningUnderWine())
+    if (!RunningUnderWine()) {
         EXPECT_TRUE(Contains(downgrade.log, "A later version of Kindharbour Add-on is already installed."))
             << downgrade.log;
+    }
     EXPECT_TRUE(Contains(downgrade.log, "NEWERFOUND = " + kCode11)) << downgrade.log;
     EXPECT_FALSE(Registered(kCode10));
     EXPECT_TRUE(Registered(kCode11));
