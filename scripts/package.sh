@@ -30,10 +30,10 @@
 #                                        service to sign, and pack nothing
 #   --attach-signatures FOLDER           sign with the FOLDER/<program>.sig.pem it
 #                                        returned (with --timestamp, --ca)
-#                                        These two make the zip only: the MSI
-#                                        holds the signed programs, so its data
-#                                        exists only once they are signed; no
-#                                        MSI is left at OUTPUT_FOLDER.
+#                                        These two make no MSI (none is left
+#                                        at OUTPUT_FOLDER): it holds the signed
+#                                        programs, so the data to sign for it
+#                                        exists only after their round trip.
 # A signing failure stops it with the reason; the package is then not at
 # OUTPUT_FOLDER, not even an older one.  File names in options are taken
 # from the current folder, OUTPUT_FOLDER from the top of the source tree.
