@@ -326,6 +326,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "refused: its toolbar document lies outside SWDIR and DATADIR", "1603", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// An uninstall whose /remove fails for a host user fails too (1603), and the
+// product stays installed with its files, so that it can be run again.
+TEST_F(MsiPackageTest, UninstallThatCannotRemoveEveryButtonKeepsTheProduct)
+{
+    ONLY_IN_THE_FULL_LANES();
+    ASSERT_EQ(Install(kPackage10, "install.log", "KHLOG=\"" + kAddonLog + "\"").exitCode, 0u);
+    // The host holds anna's document open, as it does while she works: her
+    // button cannot be taken out.
+    std::optional<MsiRun> held;
+    {
+        HeldFile host(kAnnaDocument, GENERIC_READ | GENERIC_WRITE, 0);
+        held = Uninstall(kCode10, "uninstall.log");
+    }
+    const MsiRun& uninstall = *held;
+    EXPECT_EQ(uninstall.exitCode, 1603u) << uninstall.log;
+    EXPECT_TRUE(Contains(uninstall.log, "KindharbourAddon.exe /remove /allusers ended with 1603")) << uninstall.log;
+    EXPECT_TRUE(Contains(uninstall.log, "user: USERS\\anna, " + kAnnaDocument + ": failed")) << uninstall.log;
+    ExpectFilesInstalled();
+    EXPECT_EQ(ReadBytes(kAnnaDocument), kOwnAndOther);
+    // The launcher stays while a button may still start it.
+    EXPECT_TRUE(Exists(Workstation::Launcher()));
+    if (RunningUnderWine()) {
+        // Wine's msiexec keeps the files but drops the product's
+        // registration all the same (Windows Installer rolls the whole
+        // uninstall back): an install puts it back, and the uninstall then
+        // goes through.
+        EXPECT_FALSE(Registered(kCode10));
+        ASSERT_EQ(Install(kPackage10, "reinstall.log", "KHLOG=\"" + kAddonLog + "\"").exitCode, 0u);
+    } else {
+        EXPECT_TRUE(Registered(kCode10));
+        EXPECT_EQ(UninstallValue(kCode10, "DisplayName"), "Kindharbour Add-on");
+    }
+
+    // Once the host lets go, the uninstall goes through.
+    const MsiRun again = Uninstall(kCode10, "uninstall-again.log");
+    EXPECT_EQ(again.exitCode, 0u) << again.log;
+    EXPECT_FALSE(Registered(kCode10));
+    ExpectButtons(false);
+}
+
 TEST_F(MsiPackageTest, RepairPutsBackTheFilesAndTheButtons)
 {
     ONLY_IN_THE_FULL_LANES();
