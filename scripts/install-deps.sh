@@ -12,6 +12,7 @@ packages=(
   wine64 wine xvfb                                      # end-to-end tests under Wine
   imagemagick x11-utils                                 # screenshots of the demonstration
   zip unzip                                             # the deployable package
+  wixl msitools faketime                                # its Windows Installer package (scripts/make-msi.sh)
   e2fsprogs                                             # chattr, to lock host files in tests
   osslsigncode                                          # Authenticode signatures of the package
   softhsm2 libengine-pkcs11-openssl opensc python3      # signing tests: a software token, a time-stamp authority

@@ -15,6 +15,8 @@
 #   tests\e2e\     every test program and the programs they start (all *.exe
 #                  but the demo), e2e_probe.dll, Kindharbour.bmp
 #   tests\kit\kit_runner.exe
+#   msi\KindharbourAddon-1.0.msi       the package's MSI, and a later version of
+#   msi\KindharbourAddon-1.1-test.msi  it for the upgrade cases, from the tree
 # Like the package, the zip is the same byte for byte for the same inputs:
 # fixed file times and order, no extra attributes.  OUTPUT_FOLDER is taken
 # from the top of the source tree unless it is absolute.
@@ -39,7 +41,7 @@ package="$out/KindharbourAddon-1.0.zip"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 kit="$staging/kit"
-mkdir -p "$kit/installer" "$kit/launcher" "$kit/tests/e2e" "$kit/tests/kit"
+mkdir -p "$kit/installer" "$kit/launcher" "$kit/tests/e2e" "$kit/tests/kit" "$kit/msi"
 
 # The programs under test, from the package itself, checked against its sums.
 sums=$(unzip -p "$package" SHA256SUMS) || fail "no SHA256SUMS in $package"
@@ -65,6 +67,12 @@ done
 # and the button picture (tests/e2e: PathFromTestProgram).
 cp "$tree/tests/e2e/e2e_probe.dll" "$tree/tests/e2e/Kindharbour.bmp" "$kit/tests/e2e/"
 cp "$tree/tests/kit/kit_runner.exe" "$kit/tests/kit/"
+# The MSI cases (tests/e2e/MsiPackageTest.cpp) install the package's own MSI;
+# the tree's is the same byte for byte, its later version exists only there.
+[ -r "$out/KindharbourAddon-1.0.msi" ] || fail "no $out/KindharbourAddon-1.0.msi (scripts/package.sh $out)"
+cmp -s "$out/KindharbourAddon-1.0.msi" "$tree/msi/KindharbourAddon-1.0.msi" ||
+  fail "$tree/msi/KindharbourAddon-1.0.msi is not the package's MSI (scripts/build.sh after scripts/package.sh)"
+cp "$out/KindharbourAddon-1.0.msi" "$tree/msi/KindharbourAddon-1.1-test.msi" "$kit/msi/"
 
 # Texts for cmd.exe and Notepad: CR LF line ends; the README in UTF-8 with a
 # byte order mark, which Notepad of Windows 7 needs to read it as UTF-8.

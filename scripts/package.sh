@@ -2,14 +2,16 @@
 # Builds the shipped 32-bit programs and packs them, with the button picture
 # and BUILDINFO (the toolchain that built them: its tools' versions and the
 # build's own flags), into dist/KindharbourAddon-1.0.zip beside a SHA256SUMS
-# file for the four.
-# The zip is the same byte for byte for the same commit, wherever it is
-# built: fixed file times and order, no extra attributes.
+# file for the four; and the same programs and picture into the Windows
+# Installer package dist/KindharbourAddon-1.0.msi (scripts/make-msi.sh).
+# Both are the same byte for byte for the same commit, wherever they are
+# built: fixed file times and order, no extra attributes, fixed codes.
 #   package.sh [OUTPUT_FOLDER]     (default: dist)
 #
 # Given a key, it first signs KindharbourAddon.exe and KindHarb.exe with
 # Authenticode (SHA-256, by osslsigncode), and SHA256SUMS lists the signed
-# bytes.  Without one, it packs exactly what it packed before signing
+# bytes; the MSI is built from the signed programs and then signed itself
+# with the same key and time-stamp servers.  Without one, it packs exactly what it packed before signing
 # existed.  Options, in any order around OUTPUT_FOLDER:
 #   --pkcs12 FILE --password-file FILE   key and certificate in a PKCS#12 file
 #   --pkcs11-module LIB --pkcs11-key URI --pkcs11-cert FILE|URI [--password-file FILE]
@@ -28,6 +30,10 @@
 #                                        service to sign, and pack nothing
 #   --attach-signatures FOLDER           sign with the FOLDER/<program>.sig.pem it
 #                                        returned (with --timestamp, --ca)
+#                                        These two make no MSI (none is left
+#                                        at OUTPUT_FOLDER): it holds the signed
+#                                        programs, so the data to sign for it
+#                                        exists only after their round trip.
 # A signing failure stops it with the reason; the package is then not at
 # OUTPUT_FOLDER, not even an older one.  File names in options are taken
 # from the current folder, OUTPUT_FOLDER from the top of the source tree.
@@ -85,7 +91,8 @@ ways=0
 # A signing run that fails from here on packs nothing, and an older package
 # at the output path would pass for this one's.
 if [ "$mode" != plain ] && [ "$mode" != extract ]; then
-  case $out in /*) rm -f "$out/KindharbourAddon-1.0.zip" ;; *) rm -f "$top/$out/KindharbourAddon-1.0.zip" ;; esac
+  case $out in /*) out_folder=$out ;; *) out_folder=$top/$out ;; esac
+  rm -f "$out_folder/KindharbourAddon-1.0.zip" "$out_folder/KindharbourAddon-1.0.msi"
 fi
 if [ "$mode" = extract ] || [ "$mode" = attach ]; then
   # extract-data came with osslsigncode 2.8; Debian 12 itself has 2.5, its
@@ -180,6 +187,34 @@ sign_programs() {
   fi
 }
 
+# Signs the MSI $1 in place, with the key, time-stamp servers and checks of
+# the programs' signatures.  osslsigncode signs the package's streams (its
+# DigitalSignature stream holds the PKCS#7 signature) and writes the
+# compound file anew.
+sign_msi() {
+  local msi=$1 server log="$signing/log" reason ts_args=() verify_args=()
+  for server in "${timestamps[@]}"; do ts_args+=(-ts "$server"); done
+  [ -z "$ca" ] || verify_args=(-CAfile "$ca" -TSA-CAfile "$signing/tsa-ca.pem")
+  if ! osslsigncode sign "${key_args[@]}" -h sha256 -n "Kindharbour Add-on" -i "$url" \
+       "${ts_args[@]}" -in "$msi" -out "$signing/package.msi" > "$log" 2>&1; then
+    if grep -q 'timestamping failed' "$log"; then
+      fail "cannot sign the MSI: no time-stamp server gave a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
+    fi
+    fail "cannot sign the MSI:"$'\n'"$(osslsigncode_reason "$log")"
+  fi
+  # extract-signature writes no file that exists already.
+  rm -f "$signing/msi-signature.der" "$signing/signer.pem"
+  osslsigncode extract-signature -in "$signing/package.msi" -out "$signing/msi-signature.der" > "$log" 2>&1 &&
+    signer_certificate "$signing/msi-signature.der" "$signing/signer.pem" ||
+    fail "the MSI carries no signature after signing, or its certificates hold none of its signer"
+  reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
+  reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
+  if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signing/package.msi" > "$log" 2>&1; then
+    fail "the signature of the MSI does not verify against $ca:"$'\n'"$(osslsigncode_reason "$log")"
+  fi
+  mv "$signing/package.msi" "$msi"
+}
+
 # The toolchain that built the programs, as BUILDINFO records it: another
 # release of the compiler or the linker can give other bytes from the same
 # source, and whoever rebuilds the package to compare needs to know.  The
@@ -210,7 +245,8 @@ if [ $install = 1 ]; then
   scripts/install-deps.sh
 else
   missing=$(missing_tools cmake=cmake make=make i686-w64-mingw32-gcc-win32=gcc-mingw-w64-i686-win32 \
-    i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 i686-w64-mingw32-windres=binutils-mingw-w64-i686 zip=zip)
+    i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 i686-w64-mingw32-windres=binutils-mingw-w64-i686 zip=zip \
+    wixl=wixl msibuild=msitools faketime=faketime python3=python3)
   [ -z "$missing" ] || fail "$missing"
 fi
 cmake -S . -B build/i686 -DCMAKE_BUILD_TYPE=Release \
@@ -242,9 +278,27 @@ if [ "$mode" != plain ]; then
   sign_programs
 fi
 
+# The MSI of the very programs the zip holds, with the custom actions
+# that run the installer.
+msi_files=$(mktemp -d)
+trap 'rm -rf "$staging" "${signing:-}" "$msi_files"' EXIT
+cp "$staging/KindharbourAddon.exe" "$staging/KindHarb.exe" "$staging/Kindharbour.bmp" \
+   build/i686/msi/KindharbourActions.dll "$msi_files/"
+scripts/make-msi.sh "$msi_files" "$msi_files/KindharbourAddon-1.0.msi"
+case $mode in
+  pkcs12|pkcs11) sign_msi "$msi_files/KindharbourAddon-1.0.msi" ;;
+esac
+
 (cd "$staging" && sha256sum "${files[@]}" > SHA256SUMS)
 mkdir -p "$out"
 zip_path="$(cd "$out" && pwd)/KindharbourAddon-1.0.zip"
+msi_path="$(cd "$out" && pwd)/KindharbourAddon-1.0.msi"
 pack_package "$staging" "$zip_path" "${files[@]}" SHA256SUMS
+if [ "$mode" = attach ]; then
+  echo "package.sh: no MSI: its signature cannot come through --attach-signatures (the zip is signed)" >&2
+else
+  cp "$msi_files/KindharbourAddon-1.0.msi" "$msi_path"
+fi
 echo "$zip_path"
+[ "$mode" = attach ] || echo "$msi_path"
 (cd "$staging" && cat SHA256SUMS)

@@ -270,8 +270,8 @@ full_run() {
     tests/kit/check-kit.sh build/package
   stage kit "i686 end-to-end tests: the test kit alone in a fresh 32-bit Wine prefix (shipped programs)" \
     tests/kit/run-kit.sh build/package/KindharbourAddon-1.0-tests.zip build/wine32 build/kit-prefix
-  stage i686 "i686 end-to-end tree: its programs are the package's" \
-    ctest --test-dir build/i686-e2e --output-on-failure -R '^shipped_programs$'
+  stage i686 "i686 end-to-end tree: its programs and MSI are the package's" \
+    ctest --test-dir build/i686-e2e --output-on-failure -R '^(shipped_programs|shipped_msi)$'
   # Only the cases the kit skips: under KH_LINUX_SIDE_ONLY the two-stage
   # scripts leave out the cases that need nothing of the Linux side, which the
   # kit runs on the same bytes.

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the package from the same sources in two folders of different
-# names and depths, and fails unless the programs and the zip come out
-# byte-identical; then checks the zip's checksums.
+# names and depths, and fails unless the programs, the zip and the MSI come
+# out byte-identical; then checks the zip's checksums and that the MSI holds
+# the zip's programs.
 #   check-reproducible.sh SOURCE_DIR [BUILT]
 # With BUILT, the first of the two is the build that the checkout already
 # made: BUILT/i686 (scripts/build.sh) and BUILT/package
@@ -26,7 +27,7 @@ if [ $# -ge 2 ]; then
   mkdir -p "$first/build/i686/installer" "$first/build/i686/launcher" "$first/dist"
   cp "$built/i686/installer/KindharbourAddon.exe" "$first/build/i686/installer/"
   cp "$built/i686/launcher/KindHarb.exe" "$first/build/i686/launcher/"
-  cp "$built/package/KindharbourAddon-1.0.zip" "$first/dist/"
+  cp "$built/package/KindharbourAddon-1.0.zip" "$built/package/KindharbourAddon-1.0.msi" "$first/dist/"
 else
   copy_sources "$src" "$first"
   (cd "$first" && scripts/package.sh "$first/dist" >/dev/null)
@@ -34,7 +35,7 @@ fi
 
 status=0
 for f in build/i686/installer/KindharbourAddon.exe build/i686/launcher/KindHarb.exe \
-         dist/KindharbourAddon-1.0.zip; do
+         dist/KindharbourAddon-1.0.zip dist/KindharbourAddon-1.0.msi; do
   if cmp -s "$first/$f" "$second/$f"; then
     echo "identical: $f"
   else
@@ -48,4 +49,20 @@ mkdir "$unpacked"
 (cd "$unpacked" && unzip -q "$first/dist/KindharbourAddon-1.0.zip" && sha256sum -c SHA256SUMS) || status=1
 [ "$(cd "$unpacked" && LC_ALL=C ls | LC_ALL=C sort | tr '\n' ' ')" = "BUILDINFO KindHarb.exe Kindharbour.bmp KindharbourAddon.exe SHA256SUMS " ] \
   || { echo "unexpected package contents: $(ls "$unpacked")"; status=1; }
+# The MSI's cabinet holds the zip's very programs and picture.
+mkdir "$work/extracted"
+if msiextract -C "$work/extracted" "$first/dist/KindharbourAddon-1.0.msi" >/dev/null; then
+  for f in KindharbourAddon.exe KindHarb.exe Kindharbour.bmp; do
+    found=$(find "$work/extracted" -type f -name "$f")
+    if [ -n "$found" ] && cmp -s "$found" "$unpacked/$f"; then
+      echo "the MSI holds the zip's $f"
+    else
+      echo "DIFFERS: $f in the MSI and in the zip"
+      status=1
+    fi
+  done
+else
+  echo "msiextract cannot read the MSI"
+  status=1
+fi
 exit $status
