@@ -35,7 +35,7 @@ using namespace e2e;
 const std::string kUsers = std::string(kDataDir) + "USERS\\";
 const std::string kAnnaIni = kUsers + "anna\\cadrel.ini";
 const std::string kAnnaDocument = kUsers + "anna\\AnnaBar.xml";
-const std::string kWork = "C:\\e2e-msi\\";
+const std::string kWork = "C:\\e2e\\msi\\";
 const std::string kAddonLog = kWork + "addon.log";
 // Where the add-on logs when KHLOG is not given: the Windows temporary
 // folder.  The earlier version's removal inside an upgrade gets no KHLOG.
@@ -204,13 +204,26 @@ protected:
 
     void TearDown() override { TakeOut(); }
 
+    // The package's default log is the machine's file: kept as it was
+    // before the cases, and put back after them.
+    static void SetUpTestSuite() { DefaultLogBefore() = ReadBytes(DefaultAddonLog()); }
+
     // Whatever a case left installed goes, so that the next one (and the
     // machine the kit runs on) starts without the product.
     static void TearDownTestSuite()
     {
         TakeOut();
         DeleteTree(kWork);
-        DeleteIfAny(DefaultAddonLog());
+        if (const std::optional<std::string>& before = DefaultLogBefore())
+            WriteBytes(DefaultAddonLog(), *before);
+        else
+            DeleteIfAny(DefaultAddonLog());
+    }
+
+    static std::optional<std::string>& DefaultLogBefore()
+    {
+        static std::optional<std::string> bytes;
+        return bytes;
     }
 
     static void TakeOut()
@@ -250,7 +263,7 @@ TEST_F(MsiPackageTest, InstallsForEveryHostUserAndUninstallsAgain)
     ExpectButtons(true);
     EXPECT_EQ(StatusAllUsers(), 0u);
     const std::string addonLog = LogText(defaultLog);
-    EXPECT_TRUE(Contains(addonLog, "start: /install (")) << addonLog;
+    EXPECT_TRUE(Contains(addonLog, "start: /install /allusers /log=")) << addonLog;
     EXPECT_TRUE(Contains(addonLog, "user: WSTN, " + Workstation::ToolbarDocument() + ": installed")) << addonLog;
     EXPECT_TRUE(Contains(addonLog, "user: USERS\\anna, " + kAnnaDocument + ": installed")) << addonLog;
     EXPECT_TRUE(Contains(addonLog, "exit: 0")) << addonLog;
@@ -267,7 +280,7 @@ TEST_F(MsiPackageTest, InstallsForEveryHostUserAndUninstallsAgain)
     // The add-on keeps the button's picture in the artwork folder.
     EXPECT_EQ(ReadBytes(Workstation::Picture()), ReadBytes(Workstation::ShippedPicture()));
     EXPECT_TRUE(Contains(uninstall.log, "KindharbourAddon.exe /remove /allusers ended with 0")) << uninstall.log;
-    EXPECT_TRUE(Contains(LogText(kAddonLog), "start: /remove (")) << LogText(kAddonLog);
+    EXPECT_TRUE(Contains(LogText(kAddonLog), "start: /remove /allusers /log=")) << LogText(kAddonLog);
 }
 
 // An install the add-on cannot complete fails with 1603, registers nothing
@@ -319,9 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RefusedUser",
                     [](Workstation&) {
                         MakeFolders(kUsers + "zed");
-                        MakeFolders("C:\\Elsewhere");
-                        WriteBytes("C:\\Elsewhere\\ZedBar.xml", kOtherOnly);
-                        WriteBytes(kUsers + "zed\\cadrel.ini", "[Toolbar]\r\nPath=C:\\Elsewhere\\ZedBar.xml\r\n");
+                        MakeFolders("C:\\e2e\\MsiElsewhere");
+                        WriteBytes("C:\\e2e\\MsiElsewhere\\ZedBar.xml", kOtherOnly);
+                        WriteBytes(kUsers + "zed\\cadrel.ini", "[Toolbar]\r\nPath=C:\\e2e\\MsiElsewhere\\ZedBar.xml\r\n");
                     },
                     "refused: its toolbar document lies outside SWDIR and DATADIR", "1603", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
@@ -406,13 +419,13 @@ TEST_F(MsiPackageTest, LaterVersionReplacesTheEarlierOne)
     ExpectButtons(true);
     EXPECT_EQ(StatusAllUsers(), 0u);
     const std::string addonLog = LogText(kAddonLog) + LogText(DefaultAddonLog());
-    EXPECT_EQ(Count(addonLog, "start: /install ("), 1u) << addonLog;
+    EXPECT_EQ(Count(addonLog, "start: /install /allusers /log="), 1u) << addonLog;
     if (RunningUnderWine()) {
         // Wine's msiexec removes the earlier version without telling it
         // that an upgrade removes it (no UPGRADINGPRODUCTCODE), so its
         // /remove runs; this version's /install, after it, puts the buttons
         // back (they are there above).
-        EXPECT_EQ(Count(addonLog, "start: /remove ("), 1u) << addonLog;
+        EXPECT_EQ(Count(addonLog, "start: /remove /allusers /log="), 1u) << addonLog;
     } else {
         // Windows Installer must not run it: the buttons stay throughout.
         EXPECT_EQ(Count(addonLog, "start: /remove"), 0u) << addonLog;
