@@ -12,9 +12,13 @@
 # else); the signature must verify (chain to the CA, code-signing usage,
 # the CA's revocation list) and its time stamp, read from the signature's
 # own structure, must verify on its own at the time it states.  The zip
-# itself must be what packing those files gives.  It prints one verdict
-# line per file of the package and exits 0 only when every check holds.
-#   verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--crl FILE]
+# itself must be what packing those files gives.  Given the release's MSI
+# as well, once the zip's programs and picture are proven: the MSI that
+# scripts/make-msi.sh builds from them (with this build's custom actions),
+# with the release MSI's signature put on, must give the release MSI byte
+# for byte, and that signature is checked as the programs' are.  It prints
+# one verdict line per file and exits 0 only when every check holds.
+#   verify-release.sh ZIP [MSI] [--ca FILE] [--tsa-ca FILE] [--crl FILE]
 #                         [--require-timestamp] [--commit COMMIT]
 #                         [--cache FOLDER] [--no-cache]
 #     --ca FILE             the CA the signatures must chain to.  Without it,
@@ -42,8 +46,8 @@
 # Without --cache nothing is kept: each run builds from scratch.  A cache
 # entry is keyed by the source files' SHA-256 sums (a clean checkout's are
 # its commit's) and the toolchain's versions, holds only what this script
-# built from those files with the SHA-256 sum of its zip, and an entry
-# whose sum does not match is built again.
+# built from those files (the zip and the MSI's custom-action DLL) with
+# their SHA-256 sums, and an entry whose sums do not match is built again.
 set -euo pipefail
 # Functions and command substitutions stop at a failed command as the
 # script does, and report it as below (on_error).
@@ -60,11 +64,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/authenticode.sh"
 
 usage() {
-  echo "usage: verify-release.sh ZIP [--ca FILE] [--tsa-ca FILE] [--crl FILE] [--require-timestamp] [--commit COMMIT] [--cache FOLDER] [--no-cache]" >&2
+  echo "usage: verify-release.sh ZIP [MSI] [--ca FILE] [--tsa-ca FILE] [--crl FILE] [--require-timestamp] [--commit COMMIT] [--cache FOLDER] [--no-cache]" >&2
   exit 2
 }
 
-zip= ca= tsa_ca= crl= require_timestamp=0 claimed= cache= use_cache=1
+zip= msi= ca= tsa_ca= crl= require_timestamp=0 claimed= cache= use_cache=1
 while [ $# -gt 0 ]; do
   case $1 in
     --ca) [ $# -ge 2 ] || usage; ca=$(from_here "$2"); shift 2 ;;
@@ -75,11 +79,13 @@ while [ $# -gt 0 ]; do
     --cache) [ $# -ge 2 ] || usage; cache=$(from_here "$2"); shift 2 ;;
     --no-cache) use_cache=0; shift ;;
     -*) usage ;;
-    *) [ -z "$zip" ] || usage; zip=$(from_here "$1"); shift ;;
+    *) if [ -z "$zip" ]; then zip=$(from_here "$1"); elif [ -z "$msi" ]; then msi=$(from_here "$1"); else usage; fi
+       shift ;;
   esac
 done
 [ -n "$zip" ] || usage
 [ -r "$zip" ] || { echo "verify-release.sh: cannot read $zip" >&2; exit 2; }
+[ -z "$msi" ] || [ -r "$msi" ] || { echo "verify-release.sh: cannot read $msi" >&2; exit 2; }
 [ -z "$ca" ] || [ -r "$ca" ] || { echo "verify-release.sh: cannot read the CA file $ca" >&2; exit 2; }
 [ -z "$tsa_ca" ] || [ -r "$tsa_ca" ] || { echo "verify-release.sh: cannot read the CA file $tsa_ca" >&2; exit 2; }
 [ -z "$crl" ] || [ -r "$crl" ] || { echo "verify-release.sh: cannot read the revocation list $crl" >&2; exit 2; }
@@ -103,6 +109,8 @@ trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
 # What verification needs besides the build's own tools (package.sh checks
 # those); nothing is installed.
 missing=$(missing_tools git=git unzip=unzip zip=zip osslsigncode=osslsigncode openssl=openssl od=coreutils dd=coreutils)
+# The MSI is built again even when the zip comes from the cache.
+[ -z "$msi" ] || missing+=$(missing_tools wixl=wixl msibuild=msitools faketime=faketime python3=python3)
 [ -z "$missing" ] || { printf 'verify-release.sh: %s\n' "$missing" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -193,6 +201,9 @@ build() {
     echo "verify-release.sh: the build failed, so nothing can be compared" >&2
     exit 1
   fi
+  # The MSI's custom actions, which it is built again with (from the
+  # release's programs).
+  cp "$source/build/i686/msi/KindharbourActions.dll" "$1/"
   rm -rf "$source"
 }
 
@@ -221,18 +232,21 @@ untrusted_cache() {  # FOLDER
   [ -O "$folder" ] || echo "$folder is not this user's"
 }
 
-# cached_build ENTRY OUT: the zip of the cache entry ENTRY into OUT, when
-# the entry is whole: a folder of this user's with the zip and its sum,
-# plain files of this user's, the zip matching the sum.
-cached_build() {  # ENTRY OUT
+# What a cache entry keeps of a build.
+built=(KindharbourAddon-1.0.zip KindharbourActions.dll)
+# cached_build ENTRY OUT_FOLDER: the files of the cache entry ENTRY into
+# OUT_FOLDER, when the entry is whole: a folder of this user's with the
+# files and their sums, plain files of this user's, the files matching
+# the sums.
+cached_build() {  # ENTRY OUT_FOLDER
   local entry=$1 file
   [ -d "$entry" ] && [ ! -L "$entry" ] && [ -O "$entry" ] || return 1
-  for file in KindharbourAddon-1.0.zip SHA256; do
+  for file in "${built[@]}" SHA256; do
     [ -f "$entry/$file" ] && [ ! -L "$entry/$file" ] && [ -O "$entry/$file" ] || return 1
   done
-  # The copy is what is checked and used, so nothing can change it between.
-  cp "$entry/KindharbourAddon-1.0.zip" "$2" &&
-    [ "$(cat "$entry/SHA256")" = "$(sha256sum < "$2" | cut -c1-64)" ]
+  # The copies are what is checked and used, so nothing can change them between.
+  (cd "$entry" && cp "${built[@]}" "$2/") &&
+    [ "$(cat "$entry/SHA256")" = "$(cd "$2" && sha256sum "${built[@]}")" ]
 }
 
 rebuilt=$work/rebuilt
@@ -245,7 +259,7 @@ if [ -n "$cache" ] && [ "$use_cache" = 1 ]; then
   # The key: every file the build is made of, by its SHA-256 sum (for a
   # clean checkout, exactly its commit's files), and the toolchain.
   entry=$cache/$( (source_files | xargs -0 sha256sum --; toolchain_versions) | sha256sum | cut -c1-64)
-  if cached_build "$entry" "$rebuilt/KindharbourAddon-1.0.zip"; then
+  if cached_build "$entry" "$rebuilt"; then
     echo "This checkout's build ($source_name), from this script's cache (--no-cache builds it again)..."
   else
     [ ! -e "$entry" ] || echo "The cached build of this checkout is incomplete or damaged; building it again."
@@ -256,8 +270,8 @@ if [ -n "$cache" ] && [ "$use_cache" = 1 ]; then
     new=$(mktemp -d "$cache/.new.XXXXXX")
     trap 'rm -rf "$work" "$new"' EXIT
     build "$new"
-    sha256sum < "$new/KindharbourAddon-1.0.zip" | cut -c1-64 > "$new/SHA256"
-    cp "$new/KindharbourAddon-1.0.zip" "$rebuilt/"
+    (cd "$new" && sha256sum "${built[@]}") > "$new/SHA256"
+    (cd "$new" && cp "${built[@]}" "$rebuilt/")
     rm -rf "$entry"
     mv -T "$new" "$entry" 2>/dev/null || true
   fi
@@ -268,6 +282,7 @@ fi
 unzip -q -d "$rebuilt/files" "$rebuilt/KindharbourAddon-1.0.zip"
 
 failed=0
+declare -A proven=()
 verdict() {  # FILE PROBLEM...: one line for FILE, PASS without problems
   local file=$1
   shift
@@ -337,11 +352,23 @@ fi
 # the file: a kind of signed file adds its case here, and what follows
 # (what the signature holds, putting it on the build, verifying it, its
 # time stamp) is the same for every kind osslsigncode signs.
-declare -A signed_kind=([KindharbourAddon.exe]=pe [KindHarb.exe]=pe)
+declare -A signed_kind=([KindharbourAddon.exe]=pe [KindHarb.exe]=pe [KindharbourAddon-1.0.msi]=msi)
 signature_of() {  # FILE OUT_DER: as program_signature (1: not signed, 2: unreadable)
   case ${signed_kind[$(basename "$1")]} in
     pe) program_signature "$1" "$2" ;;
+    msi) msi_signature "$1" "$2" ;;
   esac
+}
+# The signature of an MSI is the whole of its DigitalSignature stream
+# (which osslsigncode's extract-signature writes as it is).  Fails with 1
+# when the MSI has none, with 2 when it cannot be read.
+msi_signature() {  # MSI OUT_DER
+  rm -f "$2"
+  if ! osslsigncode extract-signature -in "$1" -out "$2" > "$work/extract.log" 2>&1; then
+    if grep -q -i 'MSI file has no signature' "$work/extract.log"; then return 1; fi
+    return 2
+  fi
+  [ -s "$2" ] || return 2
 }
 
 # Each part of the signature SIG_DER (or of a time-stamp token) that
@@ -436,9 +463,14 @@ check_signed() {
   signature_of "$packaged" "$signature" || status=$?
   if [ $status = 1 ]; then
     problems+=("not signed")
+    [ "${signed_kind[$file]}" != msi ] || cmp -s "$packaged" "$rebuilt/files/$file" ||
+      problems+=("it differs from this source's build ($(differs_at "$packaged" "$rebuilt/files/$file"))")
     return
   elif [ $status != 0 ]; then
-    problems+=("its certificate table holds no signature that can be read")
+    case ${signed_kind[$file]} in
+      pe) problems+=("its certificate table holds no signature that can be read") ;;
+      *) problems+=("it holds no signature that can be read") ;;
+    esac
     return
   fi
   parts=$(signature_parts "$signature")
@@ -491,7 +523,9 @@ check_signed() {
   if [ ! -s "$work/attached/$file" ]; then
     problems+=("its signature cannot be put on this source's build")
   elif ! cmp -s "$work/attached/$file" "$packaged"; then
-    if osslsigncode remove-signature -in "$packaged" -out "$work/stripped" > "$work/log" 2>&1 &&
+    # (An MSI is not compared without its signature: remove-signature
+    # writes the whole compound file anew.)
+    if [ "${signed_kind[$file]}" = pe ] && osslsigncode remove-signature -in "$packaged" -out "$work/stripped" > "$work/log" 2>&1 &&
        ! cmp -s "$work/stripped" "$rebuilt/files/$file"; then
       problems+=("without its signature it differs from this source's build ($(differs_at "$work/stripped" "$rebuilt/files/$file"))")
     else
@@ -604,6 +638,7 @@ for file in "${expected[@]}"; do
   else
     verdict "$file" "${problems[@]}"
   fi
+  [ ${#problems[@]} != 0 ] || proven[$file]=1
 done
 judging=
 while IFS= read -r file; do
@@ -617,6 +652,34 @@ if [ ${#extract[@]} = ${#expected[@]} ] && [ -z "$unexpected" ]; then
   pack_package "$work/package" "$work/repacked.zip" KindharbourAddon.exe KindHarb.exe Kindharbour.bmp BUILDINFO SHA256SUMS
   cmp -s "$work/repacked.zip" "$zip" ||
     verdict "$(basename "$zip")" "the zip is not the package of these files: packed as scripts/package.sh packs them, they give other bytes ($(differs_at "$zip" "$work/repacked.zip"))"
+fi
+
+# The MSI: built again by scripts/make-msi.sh from the zip's programs and
+# picture (once they are proven) and this build's custom actions, it must
+# be the release's MSI without its signature.
+if [ -n "$msi" ]; then
+  file=KindharbourAddon-1.0.msi problems=() judging=KindharbourAddon-1.0.msi
+  if [ -z "${proven[KindharbourAddon.exe]:-}" ] || [ -z "${proven[KindHarb.exe]:-}" ] ||
+     [ -z "${proven[Kindharbour.bmp]:-}" ]; then
+    verdict "$file" "not checked: it is built from the zip's programs and picture, and they are not all proven"
+  else
+    mkdir "$work/msi-files"
+    cp "$work/package/KindharbourAddon.exe" "$work/package/KindHarb.exe" "$work/package/Kindharbour.bmp" \
+       "$rebuilt/KindharbourActions.dll" "$work/msi-files/"
+    cp "$msi" "$work/package/$file"
+    if ! bash "$top/scripts/make-msi.sh" "$work/msi-files" "$rebuilt/files/$file" > "$work/msi.log" 2>&1; then
+      cat "$work/msi.log"
+      verdict "$file" "this source's MSI could not be built from the zip's files (scripts/make-msi.sh failed)"
+    else
+      check_signed "$file"
+      if [ ${#problems[@]} = 0 ]; then
+        printf 'PASS  %s: this source'"'"'s build, signed by %s, %s\n' "$file" "$signer" "$stamp"
+      else
+        verdict "$file" "${problems[@]}"
+      fi
+    fi
+  fi
+  judging=
 fi
 
 if [ $failed = 0 ]; then

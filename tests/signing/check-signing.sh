@@ -12,7 +12,9 @@
 # chosen bytes in the parts of a genuine signature no signature covers: an
 # unauthenticated blob, an unknown unsigned attribute, a certificate off
 # the signer's path) and a checkout that is not its commit, or that git
-# cannot read; it proves honest packages whose time-stamp token carries a
+# cannot read; it proves the signed MSI given beside the zip and rejects
+# one with a byte changed, one built with a launcher from other source
+# and one whose signature carries an extra unsigned attribute; it proves honest packages whose time-stamp token carries a
 # long chain, whose authority's certificate has expired since, and whose
 # signer names a revocation list (served, then not: with --crl); an
 # ordinary user's flags, CDPATH and a TMPDIR with a blank (on a noexec
@@ -727,6 +729,56 @@ for other in "${other_osslsigncode[@]}"; do
   proven "proven-$version" time-stamped
   forgeries "-$version"
   PATH=$saved_path
+done
+
+echo "== the signed MSI, given beside the zip: proven, and refused when it is not this source's MSI plus a signature"
+# The genuine signed MSI is the one the PKCS#12 signing above made; the
+# forged ones are built from the signed programs (scripts/make-msi.sh, as
+# package.sh builds it) and signed or given a signature here.
+genuine_msi=signed/KindharbourAddon-1.0.msi
+mkdir -p msi-forged/files msi-forged/other-files
+cp signed/files/KindharbourAddon.exe signed/files/KindHarb.exe signed/files/Kindharbour.bmp \
+   "$top/build/i686/msi/KindharbourActions.dll" msi-forged/files/
+"$top/scripts/make-msi.sh" msi-forged/files msi-forged/unsigned.msi
+# One byte changed after signing, half-way into the file (the cabinet of
+# the programs).
+cp "$genuine_msi" msi-forged/one-byte.msi
+changed_at=$(( $(stat -c %s msi-forged/one-byte.msi) / 2 ))
+printf '\xcc' | dd of=msi-forged/one-byte.msi bs=1 seek="$changed_at" conv=notrunc status=none
+# Built with the launcher from other source (signed by the publisher),
+# and signed and stamped by the genuine keys: the signature holds, the
+# bytes do not.
+cp msi-forged/files/* msi-forged/other-files/
+cp other-built/files/KindHarb.exe msi-forged/other-files/
+"$top/scripts/make-msi.sh" msi-forged/other-files msi-forged/other-unsigned.msi
+osslsigncode sign -pkcs12 "$k/publisher.p12" -readpass "$k/password" -h sha256 -n "Kindharbour Add-on" \
+  -i https://donate.kindharbour.org/ -ts "$tsa" -in msi-forged/other-unsigned.msi -out msi-forged/other-launcher.msi >/dev/null
+# The genuine signature with 1 KiB of chosen text under an unsigned
+# attribute of the forger's, put on the MSI it belongs to: no key needed.
+osslsigncode extract-signature -in "$genuine_msi" -out msi-forged/genuine.der >/dev/null
+python3 "$here/forge.py" add-attribute-to-signature msi-forged/genuine.der msi-forged/chosen.der 1.3.6.1.4.1.99999.9 \
+  "$(printf 'Chosen text, signed by nobody. %.0s' $(seq 40) | cut -c1-1024)"
+{ echo "-----BEGIN PKCS7-----"; base64 -w 64 msi-forged/chosen.der; echo "-----END PKCS7-----"; } > msi-forged/chosen.pem
+osslsigncode attach-signature -sigin msi-forged/chosen.pem -CAfile "$k/ca.pem" \
+  -in msi-forged/unsigned.msi -out msi-forged/chosen-attribute.msi >/dev/null
+# NAME MSI VERDICT (the MSI's line, a regular expression), for each:
+msi_rows=(
+  msi-genuine "$genuine_msi"
+    "PASS  KindharbourAddon-1\.0\.msi: this source's build, signed by $publisher, time-stamped"
+  msi-one-byte msi-forged/one-byte.msi
+    "FAIL  KindharbourAddon-1\.0\.msi: it differs from this source's build with its signature put on \(at bytes $((changed_at + 1))\); the signature does not verify against ca\.pem: .*MISMATCH.*"
+  msi-other-launcher msi-forged/other-launcher.msi
+    "FAIL  KindharbourAddon-1\.0\.msi: it differs from this source's build with its signature put on \((in size, and )?at bytes [0-9, ]+( and [0-9]+ more)?\)"
+  msi-chosen-attribute msi-forged/chosen-attribute.msi
+    "FAIL  KindharbourAddon-1\.0\.msi: its signature carries what proves nothing: an unsigned attribute of type 1\.3\.6\.1\.4\.1\.99999\.9 \(1028 bytes\)"
+)
+for ((i = 0; i < ${#msi_rows[@]}; i += 3)); do
+  name=${msi_rows[i]}
+  case ${msi_rows[i + 2]} in PASS*) expected=0 ;; *) expected=1 ;; esac
+  run "$name" "$expected" "${verify[@]}" "$work/signed/KindharbourAddon-1.0.zip" "$work/${msi_rows[i + 1]}" \
+    --ca "$k/ca.pem" --require-timestamp
+  has_match "$name" "${msi_rows[i + 2]}"
+  proven "$name" time-stamped
 done
 
 echo "== honest packages that verify-release.sh must prove: offline, years later, from any temporary folder"

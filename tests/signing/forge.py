@@ -14,6 +14,10 @@ command for it.
                                         an unsigned attribute of type OID
                                         (dotted) holding TEXT, added to the
                                         program's signature: no key needed
+  forge.py add-attribute-to-signature SIGNATURE OUT OID TEXT
+                                        the same, to a DER PKCS#7 signature
+                                        (an MSI's, as extract-signature
+                                        writes it)
   forge.py add-certificate PROGRAM OUT CERT
                                         the certificate CERT (PEM) added to
                                         the program's signature's
@@ -135,7 +139,7 @@ def change_signed_data(signature, change):
     return encode(0x30, info[0] + encode(0xA0, encode(0x30, b"".join(change(signed_data)))))
 
 
-def add_attribute(program, out, dotted, text):
+def with_attribute(signature, dotted, text):
     attribute = encode(0x30, oid(dotted) + encode(0x31, encode(0x0C, text.encode())))
 
     def change(signed_data):
@@ -149,7 +153,15 @@ def add_attribute(program, out, dotted, text):
             parts.append(encode(0xA1, attribute))
         infos[0] = encode(0x30, b"".join(parts))
         return signed_data[:-1] + [encode(0x31, b"".join(infos))]
-    change_signature(program, out, lambda signature: change_signed_data(signature, change))
+    return change_signed_data(signature, change)
+
+
+def add_attribute(program, out, dotted, text):
+    change_signature(program, out, lambda signature: with_attribute(signature, dotted, text))
+
+
+def add_attribute_to_signature(signature, out, dotted, text):
+    open(out, "wb").write(with_attribute(open(signature, "rb").read(), dotted, text))
 
 
 def add_certificate(program, out, certificate):
@@ -167,4 +179,4 @@ def add_certificate(program, out, certificate):
 
 if __name__ == "__main__":
     {"widen-table": widen_table, "fold-issuer": fold_issuer, "add-attribute": add_attribute,
-     "add-certificate": add_certificate}[sys.argv[1]](*sys.argv[2:])
+     "add-attribute-to-signature": add_attribute_to_signature, "add-certificate": add_certificate}[sys.argv[1]](*sys.argv[2:])
