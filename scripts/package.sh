@@ -284,7 +284,9 @@ msi_files=$(mktemp -d)
 trap 'rm -rf "$staging" "${signing:-}" "$msi_files"' EXIT
 cp "$staging/KindharbourAddon.exe" "$staging/KindHarb.exe" "$staging/Kindharbour.bmp" \
    build/i686/msi/KindharbourActions.dll "$msi_files/"
-scripts/make-msi.sh "$msi_files" "$msi_files/KindharbourAddon-1.0.msi"
+# (Started by bash: verify-release.sh builds in a copy under TMPDIR, which
+# may be mounted noexec.)
+bash scripts/make-msi.sh "$msi_files" "$msi_files/KindharbourAddon-1.0.msi"
 case $mode in
   pkcs12|pkcs11) sign_msi "$msi_files/KindharbourAddon-1.0.msi" ;;
 esac
