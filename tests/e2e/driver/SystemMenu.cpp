@@ -51,6 +51,21 @@ std::vector<MenuItem> Parse(const std::string& bytes)
     return items;
 }
 
+// The report, once it is there and whole.  The probe renames its finished
+// file into place, and for a moment after the rename it still holds the
+// file without sharing (seen under Wine, under load): that moment is "not
+// yet", not a failure.
+std::optional<std::string> FinishedReport()
+{
+    HANDLE file = CreateFileA(kSystemMenuFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+        return std::nullopt;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return ReadBytes(kSystemMenuFile);
+}
+
 }  // namespace
 
 std::vector<MenuItem> SystemMenu(HWND window)
@@ -67,7 +82,7 @@ std::vector<MenuItem> SystemMenu(HWND window)
         Hook hook(probe, GetWindowThreadProcessId(window, nullptr));
         if (!PostMessageA(window, RegisterWindowMessageA(kSystemMenuRequest), 0, 0))
             Fail("cannot post the system-menu request", true);
-        PollUntil([&] { return (bytes = ReadBytes(kSystemMenuFile)).has_value(); }, kPatience);
+        PollUntil([&] { return (bytes = FinishedReport()).has_value(); }, kPatience);
     }
     FreeLibrary(probe);
     if (!bytes)
