@@ -211,7 +211,10 @@ build() {
 # when it can: the folder and every one above it must belong to this user
 # or root, be writable by no one else, and be no symbolic link, so no one
 # else can put an entry there, or swap a folder between a check and a
-# read.  A folder that is missing is made (mode 700) once its parent holds.
+# read.  A folder above it may be root's with the sticky bit (/tmp): others
+# may add names there, but cannot rename or remove one of this user's, and
+# a name someone else made first is theirs and refused one step down.  A
+# folder that is missing is made (mode 700) once its parent holds.
 untrusted_cache() {  # FOLDER
   local folder=$1 path= part me owner mode
   me=$(id -u)
@@ -227,8 +230,12 @@ untrusted_cache() {  # FOLDER
     [ -d "$path" ] || { echo "$path is no folder"; return; }
     owner=$(stat -c %u "$path") mode=$(stat -c %a "$path")
     if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then echo "$path belongs to user $(stat -c %U "$path")"; return; fi
-    if (( 8#$mode & 8#022 )); then echo "$path can be written by others (mode $mode)"; return; fi
+    if (( 8#$mode & 8#022 )) && ! { [ "$owner" = 0 ] && (( 8#$mode & 8#1000 )); }; then
+      echo "$path can be written by others (mode $mode)"; return
+    fi
   done < <(printf '%s' "${folder#/}")
+  mode=$(stat -c %a "$folder")
+  if (( 8#$mode & 8#022 )); then echo "$folder can be written by others (mode $mode)"; return; fi
   [ -O "$folder" ] || echo "$folder is not this user's"
 }
 
