@@ -199,7 +199,7 @@ x86_64_e2e() {  # x86_64_e2e PREFIX [CTEST_ARGS...]: in build/x86_64-e2e/PREFIX
 # The x86_64 end-to-end tests in two lanes side by side, each in a prefix of
 # its own (the tests of one prefix run one at a time): these programs in the
 # second, every other in the first, about half the time each.
-x86_64_second_half='^(e2e_installer_detection|e2e_installer_actions|e2e_installer_data_safety_folders|e2e_installer_code_pages|e2e_installer_all_users|e2e_launcher|e2e_locked_attributes)$'
+x86_64_second_half='^(e2e_installer_detection|e2e_installer_actions|e2e_installer_data_safety_folders|e2e_installer_code_pages|e2e_installer_all_users|e2e_launcher|e2e_launcher_standard_user|e2e_locked_attributes)$'
 x86_64_stages() {
   stage x86_64 "x86_64 end-to-end tests, first half" x86_64_e2e wineprefix -E "$x86_64_second_half"
   stage x86_64b "x86_64 end-to-end tests, second half" x86_64_e2e wineprefix-2 -R "$x86_64_second_half"

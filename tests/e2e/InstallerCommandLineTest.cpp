@@ -1225,12 +1225,6 @@ TEST_F(InstallerCommandLineTest, ConcurrentRunsLoseNoLogLine)
 // ---------------------------------------------------------------------------
 // Ctrl+C in the console of a run
 
-// The length of a line of the run, with a process id of `digits` digits.
-size_t LineLength(const std::string& event, size_t digits)
-{
-    return 29 + 2 + digits + 2 + event.size() + 2;
-}
-
 // An install run as the child of a stand-in command prompt, in whose console
 // the test presses Ctrl+C.  (Wine attaches the run to the prompt's console
 // although its output is the pipe.)  Its standard output is a pipe of

@@ -2,6 +2,12 @@
 // the consent dialog as the user sees it, and for each way of answering it,
 // which settings file the launcher leaves behind and which address it hands
 // to the shell's "open".
+//
+// Built twice: e2e_launcher starts the launcher with the test program's own
+// token, e2e_launcher_standard_user (KH_E2E_STANDARD_USER) with a standard
+// user's (driver/StandardUser.h), as the host starts it for most of its
+// users.  The cases and their expectations are the same, but for what
+// Windows keeps such a user from writing.
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -19,6 +25,7 @@
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
+#include "StandardUser.h"
 #include "SystemMenu.h"
 #include "SystemText.h"
 #include "Windows.h"
@@ -26,6 +33,12 @@
 namespace {
 
 using namespace e2e;
+
+#ifdef KH_E2E_STANDARD_USER
+constexpr bool kAsStandardUser = true;
+#else
+constexpr bool kAsStandardUser = false;
+#endif
 
 const std::string kSoftwareFolder = "C:\\e2e\\sw\\";  // the SWDIR value of most tests
 const std::string kSettingsFile = kSoftwareFolder + "KindHarb.ini";
@@ -51,7 +64,9 @@ protected:
 
     static Process StartLauncher(const std::string& arguments = "")
     {
-        return Process::Start(PathFromTestProgram("..\\..\\launcher\\KindHarb.exe"), arguments);
+        const std::string program = PathFromTestProgram("..\\..\\launcher\\KindHarb.exe");
+        return kAsStandardUser ? Process::StartAsStandardUser(program, arguments)
+                               : Process::Start(program, arguments);
     }
 
     static HWND WaitForConsent(const Process& launcher)
@@ -68,10 +83,19 @@ protected:
     }
 };
 
-// Registers the recorder once per test program, before the first test.
+// Registers the recorder once per test program, before the first test.  A
+// standard user's launcher, the stand-in it starts and the system-menu probe
+// inside it write their files in the tests' own C:\e2e, which an
+// administrator made: that user is let write there, so that the cases test
+// the launcher and not the folder's access list.
 class ShellOpenRecorder : public testing::Environment {
 public:
-    void SetUp() override { RegisterOpenRecorder(PathFromTestProgram("recorder.exe")); }
+    void SetUp() override
+    {
+        RegisterOpenRecorder(PathFromTestProgram("recorder.exe"));
+        if (kAsStandardUser)
+            LetStandardUserWrite("C:\\e2e");
+    }
 };
 [[maybe_unused]] testing::Environment* const recorder =
     testing::AddGlobalTestEnvironment(new ShellOpenRecorder);
@@ -383,16 +407,47 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, WindowsFolder() + "\\KindHarb.ini"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
+// Windows keeps a standard user out of the Windows folder: that user's
+// launcher, without SWDIR, cannot write its settings file, and the page
+// opens all the same, with no message.  Nor does Windows put the file into
+// the user's VirtualStore instead, as it would for a program without a
+// manifest: the launcher's says it runs with the rights it is given.  Wine
+// enforces no rights, and writes the file there as for an administrator.
+bool KeptOutOfWindowsFolder(const std::string& settingsFile)
+{
+    return kAsStandardUser && !RunningUnderWine() && settingsFile == WindowsFolder() + "\\KindHarb.ini";
+}
+
+// Where Windows would put a write to the Windows folder's settings file of
+// a program it virtualizes.
+std::string VirtualStoreSettingsFile()
+{
+    char localAppData[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", localAppData, sizeof localAppData);
+    if (length == 0 || length >= sizeof localAppData)
+        Fail("LOCALAPPDATA is not set");
+    return std::string(localAppData) + "\\VirtualStore" + WindowsFolder().substr(2) + "\\KindHarb.ini";
+}
+
 TEST_P(SettingsFolderTest, SettingsFileIsSwdirFollowedByFileName)
 {
     SetWinIniValue("Tallowmere", "SWDIR", GetParam().swdir);
+    const bool keptOut = KeptOutOfWindowsFolder(GetParam().settingsFile);
+    if (keptOut) {
+        ASSERT_FALSE(Exists(VirtualStoreSettingsFile()))
+            << VirtualStoreSettingsFile() << " is there before the launcher ran, so this case cannot tell "
+            << "whether Windows redirects its write: a launcher run without its manifest left it?";
+    }
 
     Process launcher = StartLauncher();
     Click(WaitForConsent(launcher), IDOK);
     WaitForEnd(launcher);
 
+    if (keptOut) {
+        EXPECT_FALSE(Exists(VirtualStoreSettingsFile())) << "Windows redirected the launcher's write";
+    }
     for (const std::string& place : kSettingsPlaces) {
-        if (place == GetParam().settingsFile) {
+        if (place == GetParam().settingsFile && !keptOut) {
             EXPECT_EQ(ReadBytes(place), SettingsWithUrl(kBuiltInAddress));
         } else {
             EXPECT_FALSE(Exists(place)) << place;
@@ -458,6 +513,40 @@ TEST_P(AboutBoxTest, OpensOverConsentDialogWhichWaitsOn)
 
 // ---------------------------------------------------------------------------
 // Runs of the launcher
+
+#ifdef KH_E2E_STANDARD_USER
+// The launcher these cases drive runs as a standard user's programs do: the
+// Administrators group for denying only, medium integrity, a standard
+// user's privileges alone.  Wine marks the group but keeps every privilege
+// and the integrity level (and enforces none of it).
+TEST_F(LauncherTest, RunsWithAStandardUsersToken)
+{
+    Process launcher = StartLauncher();
+    HWND dialog = WaitForConsent(launcher);
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, launcher.Id());
+    ASSERT_NE(process, nullptr) << "cannot open the launcher's process: error " << GetLastError();
+    HANDLE token = nullptr;
+    const BOOL opened = OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &token);
+    const DWORD error = GetLastError();
+    CloseHandle(process);
+    ASSERT_TRUE(opened) << "cannot open the launcher's token: error " << error;
+    const TokenFacts facts = FactsOf(token);
+    CloseHandle(token);
+
+    EXPECT_FALSE(facts.administrator);
+    if (!RunningUnderWine()) {
+        EXPECT_EQ(facts.integrity, static_cast<DWORD>(SECURITY_MANDATORY_MEDIUM_RID));
+        for (const char* name : {"SeBackupPrivilege", "SeDebugPrivilege", "SeRestorePrivilege",
+                                 "SeTakeOwnershipPrivilege", "SeSecurityPrivilege", "SeImpersonatePrivilege"}) {
+            EXPECT_EQ(facts.privileges.find(name), std::string::npos) << facts.privileges;
+        }
+    }
+
+    Click(dialog, IDCANCEL);
+    WaitForEnd(launcher);
+}
+#endif
 
 TEST_F(LauncherTest, CommandLineArgumentsChangeNothing)
 {

@@ -4,11 +4,23 @@
 #include <vector>
 
 #include "Platform.h"
+#include "StandardUser.h"
 
 namespace e2e {
 
 Process Process::Start(const std::string& program, const std::string& arguments,
                        const std::string& folder, HANDLE standardOutput)
+{
+    return Launch(program, arguments, folder, standardOutput, nullptr);
+}
+
+Process Process::StartAsStandardUser(const std::string& program, const std::string& arguments)
+{
+    return Launch(program, arguments, "", nullptr, StandardUserToken());
+}
+
+Process Process::Launch(const std::string& program, const std::string& arguments,
+                        const std::string& folder, HANDLE standardOutput, HANDLE token)
 {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty())
@@ -44,9 +56,17 @@ Process Process::Start(const std::string& program, const std::string& arguments,
     // nothing the test checks has begun.  On Windows the error stands.
     PROCESS_INFORMATION info{};
     for (int attempt = 1;; ++attempt) {
-        if (CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, standardOutput != nullptr,
-                           CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                           &startup, &info))
+        // The standard user's token is a restricted form of the test
+        // program's own, which CreateProcessAsUser takes without the
+        // privilege to assign any primary token.
+        const BOOL started =
+            token ? CreateProcessAsUserA(token, program.c_str(), buffer.data(), nullptr, nullptr,
+                                         standardOutput != nullptr, CREATE_SUSPENDED, nullptr,
+                                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)
+                  : CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, standardOutput != nullptr,
+                                   CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                                   &startup, &info);
+        if (started)
             break;
         if (GetLastError() == ERROR_INTERNAL_ERROR && RunningUnderWine() && attempt < 3)
             continue;

@@ -20,6 +20,9 @@ public:
     // standard output and standard error.
     static Process Start(const std::string& program, const std::string& arguments = "",
                          const std::string& folder = "", HANDLE standardOutput = nullptr);
+    // Starts program as a standard user's programs run (StandardUser.h),
+    // in the test program's current folder.
+    static Process StartAsStandardUser(const std::string& program, const std::string& arguments = "");
 
     Process(Process&& other) noexcept;
     Process& operator=(Process&&) = delete;
@@ -38,6 +41,9 @@ public:
 
 private:
     Process(HANDLE hProcess, HANDLE hJob, DWORD dwId, std::string name);
+    // token: the new process's (null: the test program's own).
+    static Process Launch(const std::string& program, const std::string& arguments,
+                          const std::string& folder, HANDLE standardOutput, HANDLE token);
 
     HANDLE m_hProcess;
     HANDLE m_hJob;
