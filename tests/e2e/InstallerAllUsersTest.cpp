@@ -905,43 +905,6 @@ TEST_F(AllUsersTest, AFolderOnTheWayCannotBeSwappedDuringTheTurn)
     EXPECT_FALSE(Exists(bars + "-away"));
 }
 
-// A junction at `link` (an empty folder made for it) leading to the folder
-// `target`, as a standard user may make one: FSCTL_SET_REPARSE_POINT with a
-// mount point's data.  False, with the error left, where it cannot.
-bool MakeJunction(const std::string& link, const std::string& target)
-{
-    if (!CreateDirectoryA(link.c_str(), nullptr))
-        return false;
-    HANDLE folder = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return false;
-    const std::wstring wideTarget(target.begin(), target.end());
-    const std::wstring substitute = L"\\??\\" + wideTarget;
-    const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    const WORD printBytes = static_cast<WORD>(wideTarget.size() * sizeof(wchar_t));
-    // Tag, data length and reserved; the four name offsets and lengths; the
-    // two names, each followed by a NUL.
-    std::vector<BYTE> data(8 + 8 + substituteBytes + 2 + printBytes + 2, 0);
-    const auto put16 = [&](size_t at, WORD value) { std::memcpy(&data[at], &value, 2); };
-    const DWORD tag = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
-    std::memcpy(&data[0], &tag, 4);
-    put16(4, static_cast<WORD>(data.size() - 8));
-    put16(8, 0);
-    put16(10, substituteBytes);
-    put16(12, static_cast<WORD>(substituteBytes + 2));
-    put16(14, printBytes);
-    std::memcpy(&data[16], substitute.data(), substituteBytes);
-    std::memcpy(&data[16 + substituteBytes + 2], wideTarget.data(), printBytes);
-    DWORD returned = 0;
-    const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
-                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
-    const DWORD error = GetLastError();
-    CloseHandle(folder);
-    SetLastError(error);
-    return made;
-}
-
 // A user's folder is judged again when their turn comes, by its handle: the
 // stand-in for anna swaps her folder for a junction to a folder outside
 // the host's while WSTN's turn rewrites its document.  Her turn is

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "AccessControl.h"
 #include "Files.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Profile.h"
 #include "ShellOpen.h"
@@ -191,6 +193,98 @@ TEST(KitMachine, TheSavedStateIsTheAdministratorsAlone)
         GTEST_SKIP() << "no saved state: not run by the test kit";
     EXPECT_EQ(OthersWhoMayWrite(state, "HKLM\\Software\\KindharbourTestKit"), "");
     RegCloseKey(state);
+}
+
+// ---------------------------------------------------------------------------
+// The tests' own folders, which the elevated tests write, delete in and
+// start programs from
+
+// The entries of an access list in the system's text form, "(...)" each.
+std::vector<std::string> EntriesOf(const std::string& text)
+{
+    std::vector<std::string> entries;
+    for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1))
+        entries.push_back(text.substr(open, text.find(')', open) - open + 1));
+    return entries;
+}
+
+TEST(KitMachine, FoldersTheTestsMakeAtTheDriveRootAreTheAdministratorsAlone)
+{
+    E2E_SKIP_UNDER_WINE("Wine gives a new folder its default security, not the one asked for at its creation");
+    DeleteTree("C:\\e2e");
+    MakeFolders("C:\\e2e\\made");
+
+    const std::string text = SecurityText("C:\\e2e", DACL_SECURITY_INFORMATION);
+    EXPECT_EQ(text.substr(0, 3), "D:P") << text << ": inherits the root's entries";
+    EXPECT_EQ(EntriesOf(text), (std::vector<std::string>{"(A;OICI;FA;;;SY)", "(A;OICI;FA;;;BA)",
+                                                          "(A;OICI;0x1200a9;;;BU)"}))
+        << text;
+    // Below it nothing of its own: what it inherits.
+    EXPECT_EQ(ExplicitEntries("C:\\e2e\\made"), std::vector<std::string>{});
+    DeleteTree("C:\\e2e");
+}
+
+// Turns on a privilege the elevated test program holds disabled.
+void EnablePrivilege(const char* name)
+{
+    HANDLE token = nullptr;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
+    const bool enabled = LookupPrivilegeValueA(nullptr, name, &privileges.Privileges[0].Luid) &&
+                         AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                         GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+    ASSERT_TRUE(enabled) << "cannot enable " << name;
+}
+
+// A folder at the root that another account made first is not taken for
+// the tests' own.
+TEST(KitMachine, AFolderAtTheDriveRootOfAnotherAccountIsRefused)
+{
+    E2E_SKIP_UNDER_WINE("Wine keeps a file's owner whatever it is asked to set");
+    DeleteTree("C:\\e2e");
+    ASSERT_TRUE(CreateDirectoryA("C:\\e2e", nullptr));
+    // Only the restore privilege lets an administrator give a folder away.
+    EnablePrivilege(SE_RESTORE_NAME);
+    if (HasFatalFailure())
+        return;
+    SetSecurityText("C:\\e2e", OWNER_SECURITY_INFORMATION, std::string("O:") + kLocalService);
+
+    try {
+        MakeFolders("C:\\e2e\\sw");
+        ADD_FAILURE() << "MakeFolders took a folder of LocalService's";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("belongs neither to the administrators nor to this user"),
+                  std::string::npos)
+            << failure.what();
+    }
+    EXPECT_FALSE(Exists("C:\\e2e\\sw"));
+    DeleteTree("C:\\e2e");
+}
+
+// DeleteTree takes a junction away, never what it leads to: one among the
+// folder's contents, and one named as the folder itself.
+TEST(KitMachine, DeleteTreeTakesAJunctionAwayAndLeavesWhatItLeadsTo)
+{
+    E2E_SKIP_UNDER_WINE("Wine makes no junction (FSCTL_SET_REPARSE_POINT fails with ERROR_NOT_SUPPORTED)");
+    const std::string kept = "C:\\e2e\\links\\kept";
+    DeleteTree("C:\\e2e\\links");
+    MakeFolders(kept);
+    MakeFolders("C:\\e2e\\links\\tree");
+    WriteBytes(kept + "\\file.txt", "kept");
+    ASSERT_TRUE(MakeJunction("C:\\e2e\\links\\tree\\inner", kept)) << "error " << GetLastError();
+    ASSERT_TRUE(MakeJunction("C:\\e2e\\links\\alias", kept)) << "error " << GetLastError();
+    ASSERT_EQ(ReadBytes("C:\\e2e\\links\\alias\\file.txt"), "kept") << "the junction leads nowhere";
+
+    DeleteTree("C:\\e2e\\links\\tree");
+    DeleteTree("C:\\e2e\\links\\alias");
+
+    EXPECT_FALSE(Exists("C:\\e2e\\links\\tree"));
+    EXPECT_FALSE(Exists("C:\\e2e\\links\\alias"));
+    EXPECT_EQ(ReadBytes(kept + "\\file.txt"), "kept");
+    DeleteTree("C:\\e2e\\links");
 }
 
 }  // namespace

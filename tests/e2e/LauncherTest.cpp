@@ -58,6 +58,8 @@ protected:
     {
         DeleteTree("C:\\e2e\\sw");
         MakeFolders("C:\\e2e\\sw");
+        if (kAsStandardUser)
+            LetStandardUserWrite("C:\\e2e\\sw");
         SetWinIniValue("Tallowmere", "SWDIR", kSoftwareFolder);
         ClearOpened();
     }
@@ -83,18 +85,34 @@ protected:
     }
 };
 
+// The folders of the stand-in's and the probe's reports.
+std::string FolderOf(const std::string& file) { return file.substr(0, file.find_last_of('\\')); }
+
 // Registers the recorder once per test program, before the first test.  A
 // standard user's launcher, the stand-in it starts and the system-menu probe
-// inside it write their files in the tests' own C:\e2e, which an
-// administrator made: that user is let write there, so that the cases test
-// the launcher and not the folder's access list.
+// inside it write their files in folders of the tests' own C:\e2e, which
+// the administrators alone may change: that user is let write in those
+// folders (the software folder by each case, which makes it anew), so that
+// the cases test the launcher and not the folders' access lists; nowhere
+// else in C:\e2e, where elevated tests start programs.  Once the cases have
+// run, the folders go.
 class ShellOpenRecorder : public testing::Environment {
 public:
     void SetUp() override
     {
         RegisterOpenRecorder(PathFromTestProgram("recorder.exe"));
-        if (kAsStandardUser)
-            LetStandardUserWrite("C:\\e2e");
+        if (kAsStandardUser) {
+            MakeFolders(FolderOf(kSystemMenuFile));
+            LetStandardUserWrite(FolderOf(kSystemMenuFile));
+            LetStandardUserWrite(FolderOf(kOpenedLog));
+        }
+    }
+    void TearDown() override
+    {
+        if (kAsStandardUser) {
+            for (const std::string& folder : {FolderOf(kSystemMenuFile), FolderOf(kOpenedLog), std::string("C:\\e2e\\sw")})
+                DeleteTree(folder);
+        }
     }
 };
 [[maybe_unused]] testing::Environment* const recorder =
@@ -384,7 +402,7 @@ void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
 
 // All places a settings file could wrongly end up in.
 const std::vector<std::string> kSettingsPlaces = {
-    "C:\\e2e\\sw\\KindHarb.ini", "C:\\e2e\\TMKindHarb.ini", "C:\\e2e\\TM\\KindHarb.ini",
+    "C:\\e2e\\sw\\KindHarb.ini", "C:\\e2e\\sw\\TMKindHarb.ini", "C:\\e2e\\sw\\TM\\KindHarb.ini",
     WindowsFolder() + "\\KindHarb.ini"};
 
 class SettingsFolderTest : public LauncherTest, public testing::WithParamInterface<FolderCase> {
@@ -392,7 +410,7 @@ protected:
     void SetUp() override
     {
         LauncherTest::SetUp();
-        MakeFolders("C:\\e2e\\TM");  // so that an inserted separator would find it
+        MakeFolders("C:\\e2e\\sw\\TM");  // so that an inserted separator would find it
         for (const std::string& place : kSettingsPlaces)
             DeleteIfAny(place);
     }
@@ -403,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
     Launcher, SettingsFolderTest,
     testing::Values(
         FolderCase{"SwdirWithTrailingBackslash", "C:\\e2e\\sw\\", "C:\\e2e\\sw\\KindHarb.ini"},
-        FolderCase{"SwdirWithoutTrailingBackslash", "C:\\e2e\\TM", "C:\\e2e\\TMKindHarb.ini"},
+        FolderCase{"SwdirWithoutTrailingBackslash", "C:\\e2e\\sw\\TM", "C:\\e2e\\sw\\TMKindHarb.ini"},
         FolderCase{"NoSwdirMeansWindowsFolder", std::nullopt, WindowsFolder() + "\\KindHarb.ini"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 

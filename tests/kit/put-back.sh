@@ -175,7 +175,7 @@ refused() {  # refused LOG WHAT: exit code 2, nothing changed
 passed() {  # passed LOG WHAT: exit code 0 and no failure, each case of the program run
   [ "$status" = 0 ] || fail "$2: exit code $status, not 0:"$'\n'"$(cat "$1.text")"
   says "$1" '^[1-9][0-9]* passed, 0 failed, [0-9]+ skipped$' "$2"
-  says "$1" '^  e2e_kit_machine: 3 passed, 0 failed, 0 skipped$' "$2"
+  says "$1" '^  e2e_kit_machine: 3 passed, 0 failed, 3 skipped$' "$2"
   says "$1" '^Put back: ' "$2"
   ! grep -q 'before 8\|without a job object' "$1.text" || fail "$2: the runner did not take the job-object path"
 }

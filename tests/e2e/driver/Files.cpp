@@ -1,5 +1,13 @@
 #include "Files.h"
 
+#include <aclapi.h>
+#include <winioctl.h>
+#include <sddl.h>
+
+#include <cstring>
+#include <vector>
+#include <sddl.h>
+
 #include "Wait.h"
 
 namespace e2e {
@@ -73,8 +81,17 @@ void DeleteIfAny(const std::string& path)
 
 void DeleteTree(const std::string& folder)
 {
-    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
+    // A junction or a folder's symbolic link is taken away itself, never
+    // what it leads to: whoever could write in the tests' folders must not
+    // make the elevated tests delete another folder's files.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!RemoveDirectoryA(folder.c_str()))
+            Fail("cannot remove the link " + folder, true);
+        return;
+    }
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
@@ -84,7 +101,7 @@ void DeleteTree(const std::string& folder)
                 continue;
             const std::string path = folder + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(path);
+                DeleteTree(path);  // a link among them too, which it takes away alone
             else
                 DeleteIfAny(path);
         } while (FindNextFileA(search, &entry));
@@ -98,13 +115,58 @@ namespace {
 
 // Cut in UTF-16: in a double-byte code page the second byte of a character
 // may be 5C, a backslash (ソ is 83 5C in code page 932).
+// The tests' folders at a drive's root (C:\e2e, C:\Tessaly, ...) are the
+// administrators' alone: the default access list of a client Windows' root
+// hands every authenticated user the right to change what is made under it,
+// and the elevated tests start programs from these folders and delete in
+// them.  Users may read them.  What lies below inherits the same.
+constexpr wchar_t kRootFolderSecurity[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// Whether the folder belongs to the administrators, SYSTEM or the user the
+// tests run as: the tests made it (an elevated administrator's objects
+// belong to the Administrators group), not another user who named it
+// first.
+bool OwnedByTheTests(const std::wstring& folder)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool ours = owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                          IsWellKnownSid(owner, WinLocalSystemSid));
+    HANDLE token = nullptr;
+    if (owner && !ours && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        ours = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+               EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+        CloseHandle(token);
+    }
+    LocalFree(descriptor);
+    return ours;
+}
+
 void MakeFoldersW(const std::wstring& folder, const std::string& name)
 {
     const size_t cut = folder.find_last_of(L'\\');
     if (cut != std::wstring::npos && cut > 2)  // not beyond "C:\"
         MakeFoldersW(folder.substr(0, cut), name);
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+    const bool atRoot = cut == 2 && folder.size() > 3 && folder[1] == L':';
+    if (atRoot && !ConvertStringSecurityDescriptorToSecurityDescriptorW(kRootFolderSecurity, SDDL_REVISION_1,
+                                                                         &security.lpSecurityDescriptor, nullptr))
+        Fail("cannot make the security of " + name, true);
+    const BOOL made = CreateDirectoryW(folder.c_str(), atRoot ? &security : nullptr);
+    const DWORD error = GetLastError();
+    LocalFree(security.lpSecurityDescriptor);
+    if (!made && error != ERROR_ALREADY_EXISTS) {
+        SetLastError(error);
         Fail("cannot create folder " + name, true);
+    }
+    if (!made && atRoot && !OwnedByTheTests(folder))
+        Fail("cannot use folder " + name + ": its folder at the drive's root is there and belongs neither to the "
+             "administrators nor to this user (someone else made it): move it away");
 }
 
 }  // namespace
@@ -169,5 +231,42 @@ HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)
 }
 
 HeldFile::~HeldFile() { CloseHandle(m_h); }
+
+// A junction at `link` (an empty folder made for it) leading to the folder
+// `target`, as a standard user may make one: FSCTL_SET_REPARSE_POINT with a
+// mount point's data.  False, with the error left, where it cannot.
+bool MakeJunction(const std::string& link, const std::string& target)
+{
+    if (!CreateDirectoryA(link.c_str(), nullptr))
+        return false;
+    HANDLE folder = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring wideTarget(target.begin(), target.end());
+    const std::wstring substitute = L"\\??\\" + wideTarget;
+    const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    const WORD printBytes = static_cast<WORD>(wideTarget.size() * sizeof(wchar_t));
+    // Tag, data length and reserved; the four name offsets and lengths; the
+    // two names, each followed by a NUL.
+    std::vector<BYTE> data(8 + 8 + substituteBytes + 2 + printBytes + 2, 0);
+    const auto put16 = [&](size_t at, WORD value) { std::memcpy(&data[at], &value, 2); };
+    const DWORD tag = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
+    std::memcpy(&data[0], &tag, 4);
+    put16(4, static_cast<WORD>(data.size() - 8));
+    put16(8, 0);
+    put16(10, substituteBytes);
+    put16(12, static_cast<WORD>(substituteBytes + 2));
+    put16(14, printBytes);
+    std::memcpy(&data[16], substitute.data(), substituteBytes);
+    std::memcpy(&data[16 + substituteBytes + 2], wideTarget.data(), printBytes);
+    DWORD returned = 0;
+    const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+    const DWORD error = GetLastError();
+    CloseHandle(folder);
+    SetLastError(error);
+    return made;
+}
 
 }  // namespace e2e

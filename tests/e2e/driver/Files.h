@@ -18,9 +18,14 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // Deletes the file if there is one, read-only or not.
 void DeleteIfAny(const std::string& path);
-// Deletes the folder and everything in it, if it exists.
+// Deletes the folder and everything in it, if it exists.  A junction or a
+// folder's symbolic link, the folder itself or one in it, is taken away
+// alone: what it leads to is left as it is.
 void DeleteTree(const std::string& folder);
-// Creates the folder and any missing parent folders.
+// Creates the folder and any missing parent folders.  One it makes at a
+// drive's root is the administrators' alone (users may read it); one that
+// is there already must belong to the administrators, SYSTEM or this user,
+// or the tests stop.
 void MakeFolders(const std::string& folder);
 DWORD Attributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when absent
 void SetAttributes(const std::string& path, DWORD attributes);
@@ -49,5 +54,10 @@ public:
 private:
     HANDLE m_h;
 };
+
+// A junction at `link` (an empty folder made for it) leading to the folder
+// `target`, as a standard user may make one.  False, with the error left,
+// where it cannot.
+bool MakeJunction(const std::string& link, const std::string& target);
 
 }  // namespace e2e

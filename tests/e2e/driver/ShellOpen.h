@@ -8,7 +8,9 @@
 
 namespace e2e {
 
-inline constexpr char kOpenedLog[] = "C:\\e2e\\opened.txt";
+// In a folder of its own, which a standard user's stand-in may be let
+// write (StandardUser.h) without being let write anything else of C:\e2e.
+inline constexpr char kOpenedLog[] = "C:\\e2e\\stand-in\\opened.txt";
 
 // The donation page the launcher opens when its settings name no other,
 // written out here, not taken from the launcher's sources.

@@ -37,8 +37,10 @@ struct TokenFacts {
 TokenFacts FactsOf(HANDLE token);
 
 // Lets the token's user create, change and delete files in folder and
-// everything below it: for a folder of the tests' own making (C:\e2e),
-// where the standard user's programs and the browser's stand-in write.
+// everything below it: for a folder of the tests' own making in C:\e2e
+// where the standard user's programs write (the software folder, the
+// stand-in's and the probe's), and from which no elevated test starts a
+// program.
 void LetStandardUserWrite(const std::string& folder);
 
 }  // namespace e2e

@@ -13,7 +13,8 @@
 namespace e2e {
 
 inline constexpr char kSystemMenuRequest[] = "Kindharbour.e2e.ReadSystemMenu";
-inline constexpr char kSystemMenuFile[] = "C:\\e2e\\systemmenu.txt";
+// In a folder of its own, as kOpenedLog is.
+inline constexpr char kSystemMenuFile[] = "C:\\e2e\\probe\\systemmenu.txt";
 inline constexpr char kProbeHookName[] = "ProbeGetMessage";
 
 struct MenuItem {
