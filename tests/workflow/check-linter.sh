@@ -87,7 +87,7 @@ contract_cases=(
   'a zip the packing script does not write|s/tar.exe -xf KindharbourAddon-1.0-tests.zip/tar.exe -xf KindharbourAddon-tests.zip/|unpacks KindharbourAddon-tests.zip, but scripts/package-tests.sh writes KindharbourAddon-1.0-tests.zip'
   'an upload of another zip|s#path: dist/KindharbourAddon-1.0-tests.zip#path: dist/KindharbourAddon-1.0.zip#|uploads dist/KindharbourAddon-1.0.zip, but scripts/package-tests.sh writes KindharbourAddon-1.0-tests.zip'
   'a retired runner label|s/os: \[windows-2022, windows-2025\]/os: [windows-2019, windows-2025]/|job windows: the runner label windows-2019 was retired in June 2025'
-  'a time-out below the kit'"'"'s worst case|s/timeout-minutes: 280/timeout-minutes: 60/|job windows: timeout-minutes 60 is not above the kit'"'"'s worst case'
+  'a time-out below the kit'"'"'s worst case|s/timeout-minutes: 300/timeout-minutes: 60/|job windows: timeout-minutes 60 is not above the kit'"'"'s worst case'
 )
 m=0
 for row in "${contract_cases[@]}"; do
