@@ -110,7 +110,8 @@ public:
     void TearDown() override
     {
         if (kAsStandardUser) {
-            for (const std::string& folder : {FolderOf(kSystemMenuFile), FolderOf(kOpenedLog), std::string("C:\\e2e\\sw")})
+            for (const std::string& folder :
+                 {FolderOf(kSystemMenuFile), FolderOf(kOpenedLog), std::string("C:\\e2e\\sw")})
                 DeleteTree(folder);
         }
     }
