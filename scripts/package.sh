@@ -139,10 +139,37 @@ case $mode in
 esac
 [ -z "$ca" ] || [ -r "$ca" ] || fail "cannot read the CA file $ca"
 
+# sign_with_key WHAT IN OUT DESCRIPTION: signs IN into OUT with the key and
+# the time-stamp servers; WHAT names it in the reason of a failure.
+sign_with_key() {
+  local what=$1 in=$2 out=$3 description=$4 server log="$signing/log" ts_args=()
+  for server in "${timestamps[@]}"; do ts_args+=(-ts "$server"); done
+  if ! osslsigncode sign "${key_args[@]}" -h sha256 -n "$description" -i "$url" \
+       "${ts_args[@]}" -in "$in" -out "$out" > "$log" 2>&1; then
+    if grep -q 'timestamping failed' "$log"; then
+      fail "cannot sign $what: no time-stamp server gave a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
+    fi
+    fail "cannot sign $what:"$'\n'"$(osslsigncode_reason "$log")"
+  fi
+}
+
+# check_signer WHAT SIGNED: the signer's certificate, taken from SIGNED into
+# $signing/signer.pem, may sign code and is valid now, and with a CA file
+# the signature of SIGNED verifies against it.
+check_signer() {
+  local what=$1 signed=$2 log="$signing/log" reason
+  reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
+  reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
+  if [ -n "$ca" ] && ! osslsigncode verify -CAfile "$ca" -TSA-CAfile "$signing/tsa-ca.pem" \
+       -in "$signed" > "$log" 2>&1; then
+    fail "the signature of $what does not verify against $ca:"$'\n'"$(osslsigncode_reason "$log")"
+  fi
+}
+
 # Signs the programs in $staging into $signing, checks every signature, and
 # only then puts the signed programs in place of the unsigned ones.
 sign_programs() {
-  local program server log="$signing/log" signed reason ts_args=() verify_args=()
+  local program server log="$signing/log" signed ts_args=() verify_args=()
   for server in "${timestamps[@]}"; do ts_args+=(-ts "$server"); done
   if [ -n "$ca" ]; then
     # A time-stamp authority is often a public one, even for an internal CA.
@@ -162,21 +189,13 @@ sign_programs() {
           fail "no time-stamp server gave $program a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
         mv "$signed.stamped" "$signed"
       fi
-    elif ! osslsigncode sign "${key_args[@]}" -h sha256 -n "${signed_description[$program]}" -i "$url" \
-           "${ts_args[@]}" -in "$staging/$program" -out "$signed" > "$log" 2>&1; then
-      if grep -q 'timestamping failed' "$log"; then
-        fail "cannot sign $program: no time-stamp server gave a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
-      fi
-      fail "cannot sign $program:"$'\n'"$(osslsigncode_reason "$log")"
+    else
+      sign_with_key "$program" "$staging/$program" "$signed" "${signed_description[$program]}"
     fi
     program_signature "$signed" "$signing/signature.der" &&
       signer_certificate "$signing/signature.der" "$signing/signer.pem" ||
       fail "$program carries no signature after signing, or its certificates hold none of its signer"
-    reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
-    reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
-    if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signed" > "$log" 2>&1; then
-      fail "the signature of $program does not verify against $ca:"$'\n'"$(osslsigncode_reason "$log")"
-    fi
+    check_signer "$program" "$signed"
   done
   for program in "${signed_programs[@]}"; do
     mv "$signing/$program" "$staging/$program"
@@ -192,26 +211,14 @@ sign_programs() {
 # DigitalSignature stream holds the PKCS#7 signature) and writes the
 # compound file anew.
 sign_msi() {
-  local msi=$1 server log="$signing/log" reason ts_args=() verify_args=()
-  for server in "${timestamps[@]}"; do ts_args+=(-ts "$server"); done
-  [ -z "$ca" ] || verify_args=(-CAfile "$ca" -TSA-CAfile "$signing/tsa-ca.pem")
-  if ! osslsigncode sign "${key_args[@]}" -h sha256 -n "Kindharbour Add-on" -i "$url" \
-       "${ts_args[@]}" -in "$msi" -out "$signing/package.msi" > "$log" 2>&1; then
-    if grep -q 'timestamping failed' "$log"; then
-      fail "cannot sign the MSI: no time-stamp server gave a time stamp (tried ${timestamps[*]}):"$'\n'"$(osslsigncode_reason "$log")"
-    fi
-    fail "cannot sign the MSI:"$'\n'"$(osslsigncode_reason "$log")"
-  fi
+  local msi=$1 log="$signing/log"
+  sign_with_key "the MSI" "$msi" "$signing/package.msi" "Kindharbour Add-on"
   # extract-signature writes no file that exists already.
   rm -f "$signing/msi-signature.der" "$signing/signer.pem"
   osslsigncode extract-signature -in "$signing/package.msi" -out "$signing/msi-signature.der" > "$log" 2>&1 &&
     signer_certificate "$signing/msi-signature.der" "$signing/signer.pem" ||
     fail "the MSI carries no signature after signing, or its certificates hold none of its signer"
-  reason=$(check_code_signing_usage "$signing/signer.pem") || fail "refused: $reason"
-  reason=$(check_valid_now "$signing/signer.pem") || fail "refused: $reason"
-  if [ -n "$ca" ] && ! osslsigncode verify "${verify_args[@]}" -in "$signing/package.msi" > "$log" 2>&1; then
-    fail "the signature of the MSI does not verify against $ca:"$'\n'"$(osslsigncode_reason "$log")"
-  fi
+  check_signer "the MSI" "$signing/package.msi"
   mv "$signing/package.msi" "$msi"
 }
 

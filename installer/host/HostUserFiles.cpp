@@ -101,16 +101,34 @@ Confinement ConfinementOf(const std::string& document, const std::string& swDir,
     return Confinement::outside;
 }
 
-const char* DocumentRefusal(const std::string& document, const std::string& swDir,
-                            const std::string& dataDir)
+namespace {
+
+// The refusal of a file that is not confined, in the words for that file.
+struct RefusalTexts {
+    const char* outside;
+    const char* behindReparsePoint;
+    const char* otherNames;
+};
+
+const char* Refusal(Confinement confinement, const RefusalTexts& texts)
 {
-    switch (ConfinementOf(document, swDir, dataDir)) {
-    case Confinement::outside: return msg::kDocumentOutsideHostFolders;
-    case Confinement::behindReparsePoint: return msg::kDocumentBehindReparsePoint;
-    case Confinement::otherNames: return msg::kDocumentWithOtherNames;
+    switch (confinement) {
+    case Confinement::outside: return texts.outside;
+    case Confinement::behindReparsePoint: return texts.behindReparsePoint;
+    case Confinement::otherNames: return texts.otherNames;
     case Confinement::inside: break;
     }
     return nullptr;
+}
+
+}  // namespace
+
+const char* DocumentRefusal(const std::string& document, const std::string& swDir,
+                            const std::string& dataDir)
+{
+    return Refusal(ConfinementOf(document, swDir, dataDir),
+                   {msg::kDocumentOutsideHostFolders, msg::kDocumentBehindReparsePoint,
+                    msg::kDocumentWithOtherNames});
 }
 
 // cadrel.ini is written through the profile functions, in place: a second
@@ -118,13 +136,9 @@ const char* DocumentRefusal(const std::string& document, const std::string& swDi
 const char* SettingsRefusal(const std::string& cadrelIni, const std::string& swDir,
                             const std::string& dataDir)
 {
-    switch (ConfinementOf(cadrelIni, swDir, dataDir)) {
-    case Confinement::outside: return msg::kSettingsOutsideHostFolders;
-    case Confinement::behindReparsePoint: return msg::kSettingsBehindReparsePoint;
-    case Confinement::otherNames: return msg::kSettingsWithOtherNames;
-    case Confinement::inside: break;
-    }
-    return nullptr;
+    return Refusal(ConfinementOf(cadrelIni, swDir, dataDir),
+                   {msg::kSettingsOutsideHostFolders, msg::kSettingsBehindReparsePoint,
+                    msg::kSettingsWithOtherNames});
 }
 
 std::optional<allusers::FileIdentity> IdentityOf(const std::string& path)

@@ -161,8 +161,8 @@ std::string OthersWhoMayWrite(HKEY key, const std::string& path)
             continue;
         auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
         const PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
-        if ((ace->Mask & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE |
-                          GENERIC_ALL)) &&
+        if ((ace->Mask & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER | DELETE |
+                          GENERIC_WRITE | GENERIC_ALL)) &&
             !trusted(sid))
             others += path + ": " + name(sid) + " may write\n";
     }
